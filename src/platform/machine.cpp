@@ -1,0 +1,343 @@
+// The machine's common parts: clock, keyboard, mouse driver, ports, text screen, memory.
+#include "platform/machine.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+namespace machine {
+namespace {
+
+Host g_host;
+uint32_t g_bootHundredths = 43200 * 100;  // 12:00:00.00
+uint32_t g_bootTicks = 0;
+bool g_closeRequested = false;
+
+KeyboardBuffer g_keyboard;
+bool g_dosScanPending = false;
+uint8_t g_dosScan = 0;
+
+MouseState g_mouse;
+
+SpeakerState g_speaker;
+std::vector<SpeakerEvent> g_speakerLog;
+bool g_speakerWasSounding = false;
+double g_speakerLastHertz = 0;
+
+uint8_t g_textMemory[TextColumns * TextRows * 2];
+int g_cursorRow = 0, g_cursorColumn = 0;
+
+std::vector<std::string> g_environment;
+std::vector<std::string> g_commandLine;
+
+uint32_t g_heapUsed = 0;
+
+constexpr uint64_t TimerHz = 1193180;
+constexpr uint64_t HundredthsPerDay = 8640000;
+constexpr uint64_t TicksPerDay = 1573040;
+
+uint64_t Elapsed() { return g_host.Elapsed ? g_host.Elapsed() : 0; }
+
+void Poll(PollKind kind) {
+  if (g_host.Poll) g_host.Poll(kind);
+}
+
+uint64_t TicksElapsed() { return Elapsed() * TimerHz / (65536ull * 1000000ull); }
+
+void LogSpeaker() {
+  bool sounding = SpeakerSounding();
+  double hz = 0;
+  if (sounding) hz = double(TimerHz) / (g_speaker.divisor == 0 ? 65536.0 : g_speaker.divisor);
+  if (sounding == g_speakerWasSounding && hz == g_speakerLastHertz) return;
+  g_speakerWasSounding = sounding;
+  g_speakerLastHertz = hz;
+  g_speakerLog.push_back({Elapsed(), hz});
+}
+
+}  // namespace
+
+void Boot(const Host& host, uint32_t timeOfDayAtBoot) {
+  g_host = host;
+  g_bootHundredths = timeOfDayAtBoot % HundredthsPerDay;
+  g_bootTicks = uint32_t(uint64_t(g_bootHundredths) * TimerHz / 6553600ull);
+}
+
+void PowerOn() {
+  g_keyboard = KeyboardBuffer{};
+  g_dosScanPending = false;
+  g_mouse = MouseState{};
+  g_speaker = SpeakerState{};
+  g_speakerLog.clear();
+  g_speakerWasSounding = false;
+  g_speakerLastHertz = 0;
+  for (int i = 0; i < TextColumns * TextRows; ++i) {
+    g_textMemory[2 * i] = ' ';
+    g_textMemory[2 * i + 1] = 7;
+  }
+  g_cursorRow = g_cursorColumn = 0;
+  g_environment.clear();
+  g_commandLine.clear();
+  g_heapUsed = 0;
+  g_closeRequested = false;
+  SetStdOutFailing(false);
+  VideoPowerOn();
+}
+
+bool CloseRequested() { return g_closeRequested; }
+void RequestClose() { g_closeRequested = true; }
+void ClearCloseRequest() { g_closeRequested = false; }
+
+// ---------------------------------------------------------------------------------------
+// Time
+
+TimeOfDay DosGetTime() {
+  Poll(PollKind::Clock);
+  // DOS turns the tick count into hundredths: each tick is 65536 / 1193180 s, so the clock
+  // moves in steps of 5 or 6 hundredths.
+  uint64_t hundredths = g_bootHundredths + TicksElapsed() * 6553600ull / TimerHz;
+  hundredths %= HundredthsPerDay;
+  TimeOfDay t;
+  t.hour = uint8_t(hundredths / 360000);
+  t.minute = uint8_t(hundredths / 6000 % 60);
+  t.second = uint8_t(hundredths / 100 % 60);
+  t.hundredths = uint8_t(hundredths % 100);
+  return t;
+}
+
+uint32_t ClockHundredths() {
+  return uint32_t((g_bootHundredths + Elapsed() / 10000) % HundredthsPerDay);
+}
+
+uint32_t TickCount() { return uint32_t((g_bootTicks + TicksElapsed()) % TicksPerDay); }
+
+// ---------------------------------------------------------------------------------------
+// Keyboard
+
+KeyboardBuffer& BiosKeyboard() { return g_keyboard; }
+
+bool PushKey(uint16_t word) {
+  uint16_t next = (g_keyboard.tail + 1) % 16;
+  if (next == g_keyboard.head) return false;  // full: the key is dropped
+  g_keyboard.words[g_keyboard.tail] = word;
+  g_keyboard.tail = next;
+  return true;
+}
+
+bool BiosKeyAvailable(uint16_t* word) {
+  Poll(PollKind::KeyCheck);
+  if (g_keyboard.head == g_keyboard.tail) return false;
+  if (word) *word = g_keyboard.words[g_keyboard.head];
+  return true;
+}
+
+uint16_t BiosReadKey() {
+  while (g_keyboard.head == g_keyboard.tail) Poll(PollKind::KeyWait);
+  uint16_t word = g_keyboard.words[g_keyboard.head];
+  g_keyboard.head = (g_keyboard.head + 1) % 16;
+  return word;
+}
+
+void BiosFlushKeys() { g_keyboard.tail = g_keyboard.head; }
+
+uint8_t DosReadChar() {
+  if (g_dosScanPending) {
+    g_dosScanPending = false;
+    return g_dosScan;
+  }
+  uint16_t word = BiosReadKey();
+  uint8_t character = uint8_t(word & 0xFF);
+  // Enhanced keyboards mark the grey keys with E0h; DOS hands them out like the others.
+  if (character == 0 || character == 0xE0) {
+    g_dosScanPending = true;
+    g_dosScan = uint8_t(word >> 8);
+    return 0;
+  }
+  return character;
+}
+
+// ---------------------------------------------------------------------------------------
+// Mouse driver
+
+MouseState& Mouse() { return g_mouse; }
+
+uint16_t MouseResetDriver() {
+  if (!g_mouse.present) return 0;
+  bool present = g_mouse.present;
+  g_mouse = MouseState{};
+  g_mouse.present = present;
+  g_mouse.x = 320;
+  g_mouse.y = 100;
+  return 0xFFFF;
+}
+
+static int16_t Clamp16(int v, int lo, int hi) { return int16_t(std::clamp(v, lo, hi)); }
+
+void MouseSetRangeX(int16_t lo, int16_t hi) {
+  if (lo > hi) std::swap(lo, hi);
+  g_mouse.minX = lo;
+  g_mouse.maxX = hi;
+  g_mouse.x = Clamp16(g_mouse.x, lo, hi);
+}
+
+void MouseSetRangeY(int16_t lo, int16_t hi) {
+  if (lo > hi) std::swap(lo, hi);
+  g_mouse.minY = lo;
+  g_mouse.maxY = hi;
+  g_mouse.y = Clamp16(g_mouse.y, lo, hi);
+}
+
+void MouseSetSensitivity(int16_t h, int16_t v, int16_t threshold) {
+  g_mouse.mickeysX = h;
+  g_mouse.mickeysY = v;
+  g_mouse.doubleSpeed = threshold;
+}
+
+MouseState MouseGetState() {
+  Poll(PollKind::Mouse);
+  return g_mouse;
+}
+
+void MouseSetPosition(int16_t x, int16_t y) {
+  g_mouse.x = Clamp16(x, g_mouse.minX, g_mouse.maxX);
+  g_mouse.y = Clamp16(y, g_mouse.minY, g_mouse.maxY);
+  if (g_host.MouseWarped) g_host.MouseWarped();
+}
+
+void SetMouseFromHost(int x, int y, uint16_t buttons) {
+  g_mouse.x = Clamp16(x, g_mouse.minX, g_mouse.maxX);
+  g_mouse.y = Clamp16(y, g_mouse.minY, g_mouse.maxY);
+  g_mouse.buttons = buttons;
+}
+
+// ---------------------------------------------------------------------------------------
+// Ports
+
+void OutPort(uint16_t port, uint8_t value) {
+  switch (port) {
+    case 0x42:
+      if (g_speaker.lowByteNext) {
+        g_speaker.divisor = uint16_t((g_speaker.divisor & 0xFF00) | value);
+      } else {
+        g_speaker.divisor = uint16_t((g_speaker.divisor & 0x00FF) | (value << 8));
+      }
+      g_speaker.lowByteNext = !g_speaker.lowByteNext;
+      LogSpeaker();
+      return;
+    case 0x43:
+      // Only channel 2 in "low byte then high byte" access is modelled.
+      if ((value & 0xC0) == 0x80) g_speaker.lowByteNext = true;
+      return;
+    case 0x61:
+      g_speaker.port61 = value;
+      LogSpeaker();
+      return;
+    default:
+      VideoOutPort(port, value);
+  }
+}
+
+uint8_t InPort(uint16_t port) {
+  if (port == 0x61) return g_speaker.port61;
+  uint8_t value = 0xFF;
+  VideoInPort(port, value);
+  return value;
+}
+
+const SpeakerState& Speaker() { return g_speaker; }
+bool SpeakerSounding() { return (g_speaker.port61 & 3) == 3; }
+const std::vector<SpeakerEvent>& SpeakerLog() { return g_speakerLog; }
+
+// ---------------------------------------------------------------------------------------
+// Text screen
+
+uint8_t* TextMemory() { return g_textMemory; }
+
+void SetCursor(int row, int column) {
+  g_cursorRow = std::clamp(row, 0, TextRows - 1);
+  g_cursorColumn = std::clamp(column, 0, TextColumns - 1);
+}
+
+void GetCursor(int& row, int& column) {
+  row = g_cursorRow;
+  column = g_cursorColumn;
+}
+
+// Teletype output of one character, as the video BIOS does it for DOS's console.
+void TeletypeOut(uint8_t c) {
+  switch (c) {
+    case 7:
+      return;
+    case 8:
+      if (g_cursorColumn > 0) --g_cursorColumn;
+      return;
+    case 10:
+      ++g_cursorRow;
+      break;
+    case 13:
+      g_cursorColumn = 0;
+      return;
+    default:
+      g_textMemory[2 * (g_cursorRow * TextColumns + g_cursorColumn)] = c;
+      if (++g_cursorColumn == TextColumns) {
+        g_cursorColumn = 0;
+        ++g_cursorRow;
+      }
+  }
+  if (g_cursorRow == TextRows) {
+    // Scroll up; the new line takes the attribute under the cursor.
+    uint8_t attribute = g_textMemory[2 * ((TextRows - 1) * TextColumns + g_cursorColumn) + 1];
+    std::memmove(g_textMemory, g_textMemory + 2 * TextColumns, 2 * TextColumns * (TextRows - 1));
+    for (int x = 0; x < TextColumns; ++x) {
+      g_textMemory[2 * ((TextRows - 1) * TextColumns + x)] = ' ';
+      g_textMemory[2 * ((TextRows - 1) * TextColumns + x) + 1] = attribute;
+    }
+    g_cursorRow = TextRows - 1;
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// Environment and command line
+
+void SetEnvironment(const std::vector<std::string>& nameEqualsValue) {
+  g_environment = nameEqualsValue;
+}
+
+std::string GetEnv(const std::string& name) {
+  for (const std::string& entry : g_environment) {
+    size_t eq = entry.find('=');
+    if (eq == std::string::npos) continue;
+    std::string key = entry.substr(0, eq);
+    // DOS keeps variable names in capitals.
+    std::string a = key, b = name;
+    for (char& ch : a) ch = char(std::toupper(static_cast<unsigned char>(ch)));
+    for (char& ch : b) ch = char(std::toupper(static_cast<unsigned char>(ch)));
+    if (a == b) return entry.substr(eq + 1);
+  }
+  return {};
+}
+
+const std::vector<std::string>& Environment() { return g_environment; }
+void SetCommandLine(const std::vector<std::string>& args) { g_commandLine = args; }
+const std::vector<std::string>& CommandLine() { return g_commandLine; }
+
+// ---------------------------------------------------------------------------------------
+// Memory
+
+void* GetMem(uint32_t size) {
+  if (size > HeapBudget - g_heapUsed) return nullptr;
+  void* block = std::calloc(size == 0 ? 1 : size, 1);
+  if (!block) return nullptr;
+  g_heapUsed += size;
+  return block;
+}
+
+void FreeMem(void* block, uint32_t size) {
+  if (!block) return;
+  std::free(block);
+  g_heapUsed -= std::min(size, g_heapUsed);
+}
+
+uint32_t MemAvail() { return HeapBudget - g_heapUsed; }
+uint32_t MaxAvail() { return HeapBudget - g_heapUsed; }
+
+}  // namespace machine

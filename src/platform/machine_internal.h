@@ -1,0 +1,8 @@
+// Pieces of the machine shared between its own source files.
+#pragma once
+
+#include <cstdint>
+
+namespace machine {
+void TeletypeOut(uint8_t c);
+}  // namespace machine
