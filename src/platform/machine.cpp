@@ -1,6 +1,8 @@
 // The machine's common parts: clock, keyboard, mouse driver, ports, text screen, memory.
 #include "platform/machine.h"
 
+#include "platform/machine_internal.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -36,13 +38,17 @@ constexpr uint64_t TimerHz = 1193180;
 constexpr uint64_t HundredthsPerDay = 8640000;
 constexpr uint64_t TicksPerDay = 1573040;
 
-uint64_t Elapsed() { return g_host.Elapsed ? g_host.Elapsed() : 0; }
+uint64_t Elapsed() {
+  return g_host.Elapsed ? g_host.Elapsed() : 0;
+}
 
 void Poll(PollKind kind) {
   if (g_host.Poll) g_host.Poll(kind);
 }
 
-uint64_t TicksElapsed() { return Elapsed() * TimerHz / (65536ull * 1000000ull); }
+uint64_t TicksElapsed() {
+  return Elapsed() * TimerHz / (65536ull * 1000000ull);
+}
 
 void LogSpeaker() {
   bool sounding = SpeakerSounding();
@@ -59,10 +65,12 @@ void LogSpeaker() {
 void Boot(const Host& host, uint32_t timeOfDayAtBoot) {
   g_host = host;
   g_bootHundredths = timeOfDayAtBoot % HundredthsPerDay;
-  g_bootTicks = uint32_t(uint64_t(g_bootHundredths) * TimerHz / 6553600ull);
+  // The first tick at or after the time asked for.
+  g_bootTicks = uint32_t((uint64_t(g_bootHundredths) * TimerHz + 6553599ull) / 6553600ull);
 }
 
 void PowerOn() {
+  CloseAllFiles();
   g_keyboard = KeyboardBuffer{};
   g_dosScanPending = false;
   g_mouse = MouseState{};
@@ -83,19 +91,30 @@ void PowerOn() {
   VideoPowerOn();
 }
 
-bool CloseRequested() { return g_closeRequested; }
-void RequestClose() { g_closeRequested = true; }
-void ClearCloseRequest() { g_closeRequested = false; }
+bool CloseRequested() {
+  return g_closeRequested;
+}
+void RequestClose() {
+  g_closeRequested = true;
+}
+void ClearCloseRequest() {
+  g_closeRequested = false;
+}
 
 // ---------------------------------------------------------------------------------------
 // Time
 
+namespace {
+// DOS keeps the time of day as the timer's tick count since midnight and turns it into
+// hundredths: each tick is 65536 / 1193180 s, so the clock moves in steps of 5 or 6.
+uint32_t HundredthsOfTicks(uint32_t ticks) {
+  return uint32_t(uint64_t(ticks) * 6553600ull / TimerHz);
+}
+}  // namespace
+
 TimeOfDay DosGetTime() {
   Poll(PollKind::Clock);
-  // DOS turns the tick count into hundredths: each tick is 65536 / 1193180 s, so the clock
-  // moves in steps of 5 or 6 hundredths.
-  uint64_t hundredths = g_bootHundredths + TicksElapsed() * 6553600ull / TimerHz;
-  hundredths %= HundredthsPerDay;
+  uint32_t hundredths = HundredthsOfTicks(TickCount());
   TimeOfDay t;
   t.hour = uint8_t(hundredths / 360000);
   t.minute = uint8_t(hundredths / 6000 % 60);
@@ -105,15 +124,19 @@ TimeOfDay DosGetTime() {
 }
 
 uint32_t ClockHundredths() {
-  return uint32_t((g_bootHundredths + Elapsed() / 10000) % HundredthsPerDay);
+  return HundredthsOfTicks(TickCount());
 }
 
-uint32_t TickCount() { return uint32_t((g_bootTicks + TicksElapsed()) % TicksPerDay); }
+uint32_t TickCount() {
+  return uint32_t((g_bootTicks + TicksElapsed()) % TicksPerDay);
+}
 
 // ---------------------------------------------------------------------------------------
 // Keyboard
 
-KeyboardBuffer& BiosKeyboard() { return g_keyboard; }
+KeyboardBuffer& BiosKeyboard() {
+  return g_keyboard;
+}
 
 bool PushKey(uint16_t word) {
   uint16_t next = (g_keyboard.tail + 1) % 16;
@@ -137,7 +160,9 @@ uint16_t BiosReadKey() {
   return word;
 }
 
-void BiosFlushKeys() { g_keyboard.tail = g_keyboard.head; }
+void BiosFlushKeys() {
+  g_keyboard.tail = g_keyboard.head;
+}
 
 uint8_t DosReadChar() {
   if (g_dosScanPending) {
@@ -158,7 +183,9 @@ uint8_t DosReadChar() {
 // ---------------------------------------------------------------------------------------
 // Mouse driver
 
-MouseState& Mouse() { return g_mouse; }
+MouseState& Mouse() {
+  return g_mouse;
+}
 
 uint16_t MouseResetDriver() {
   if (!g_mouse.present) return 0;
@@ -170,7 +197,9 @@ uint16_t MouseResetDriver() {
   return 0xFFFF;
 }
 
-static int16_t Clamp16(int v, int lo, int hi) { return int16_t(std::clamp(v, lo, hi)); }
+static int16_t Clamp16(int v, int lo, int hi) {
+  return int16_t(std::clamp(v, lo, hi));
+}
 
 void MouseSetRangeX(int16_t lo, int16_t hi) {
   if (lo > hi) std::swap(lo, hi);
@@ -243,14 +272,22 @@ uint8_t InPort(uint16_t port) {
   return value;
 }
 
-const SpeakerState& Speaker() { return g_speaker; }
-bool SpeakerSounding() { return (g_speaker.port61 & 3) == 3; }
-const std::vector<SpeakerEvent>& SpeakerLog() { return g_speakerLog; }
+const SpeakerState& Speaker() {
+  return g_speaker;
+}
+bool SpeakerSounding() {
+  return (g_speaker.port61 & 3) == 3;
+}
+const std::vector<SpeakerEvent>& SpeakerLog() {
+  return g_speakerLog;
+}
 
 // ---------------------------------------------------------------------------------------
 // Text screen
 
-uint8_t* TextMemory() { return g_textMemory; }
+uint8_t* TextMemory() {
+  return g_textMemory;
+}
 
 void SetCursor(int row, int column) {
   g_cursorRow = std::clamp(row, 0, TextRows - 1);
@@ -316,9 +353,15 @@ std::string GetEnv(const std::string& name) {
   return {};
 }
 
-const std::vector<std::string>& Environment() { return g_environment; }
-void SetCommandLine(const std::vector<std::string>& args) { g_commandLine = args; }
-const std::vector<std::string>& CommandLine() { return g_commandLine; }
+const std::vector<std::string>& Environment() {
+  return g_environment;
+}
+void SetCommandLine(const std::vector<std::string>& args) {
+  g_commandLine = args;
+}
+const std::vector<std::string>& CommandLine() {
+  return g_commandLine;
+}
 
 // ---------------------------------------------------------------------------------------
 // Memory
@@ -337,7 +380,11 @@ void FreeMem(void* block, uint32_t size) {
   g_heapUsed -= std::min(size, g_heapUsed);
 }
 
-uint32_t MemAvail() { return HeapBudget - g_heapUsed; }
-uint32_t MaxAvail() { return HeapBudget - g_heapUsed; }
+uint32_t MemAvail() {
+  return HeapBudget - g_heapUsed;
+}
+uint32_t MaxAvail() {
+  return HeapBudget - g_heapUsed;
+}
 
 }  // namespace machine

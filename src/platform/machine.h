@@ -81,10 +81,10 @@ struct KeyboardBuffer {
   uint16_t words[16] = {};
 };
 KeyboardBuffer& BiosKeyboard();
-bool PushKey(uint16_t word);                 // from the backend; false when the buffer is full
+bool PushKey(uint16_t word);                      // from the backend; false when the buffer is full
 bool BiosKeyAvailable(uint16_t* word = nullptr);  // INT 16h/01h, a poll point
-uint16_t BiosReadKey();                      // INT 16h/00h: waits, removes
-void BiosFlushKeys();                        // tail := head
+uint16_t BiosReadKey();                           // INT 16h/00h: waits, removes
+void BiosFlushKeys();                             // tail := head
 
 // DOS character input without echo (INT 21h/08h): waits; an extended key gives 0 and then
 // its scan code on the next call.
@@ -100,13 +100,13 @@ struct MouseState {
   int16_t minX = 0, maxX = 639, minY = 0, maxY = 199;
   int16_t mickeysX = 8, mickeysY = 16, doubleSpeed = 64;
 };
-MouseState& Mouse();                        // the driver's data
-uint16_t MouseResetDriver();                // function 0: 0xFFFF when present, else 0
+MouseState& Mouse();                          // the driver's data
+uint16_t MouseResetDriver();                  // function 0: 0xFFFF when present, else 0
 void MouseSetRangeX(int16_t lo, int16_t hi);  // function 7
 void MouseSetRangeY(int16_t lo, int16_t hi);  // function 8
 void MouseSetSensitivity(int16_t h, int16_t v, int16_t threshold);  // function 1Ah
-MouseState MouseGetState();                 // function 3, a poll point
-void MouseSetPosition(int16_t x, int16_t y);  // function 4
+MouseState MouseGetState();                                         // function 3, a poll point
+void MouseSetPosition(int16_t x, int16_t y);                        // function 4
 // From the backend: a new position (clamped to the range) and buttons.
 void SetMouseFromHost(int x, int y, uint16_t buttons);
 

@@ -5,4 +5,5 @@
 
 namespace machine {
 void TeletypeOut(uint8_t c);
+void CloseAllFiles();
 }  // namespace machine

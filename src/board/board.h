@@ -1,0 +1,101 @@
+// The game state shared by every subsystem: the board's layers, the entity table, the quest
+// header, settings and counters, the loaded pictures and the geometry tables.
+#pragma once
+
+#include <cstdint>
+
+#include "console/pstring.h"
+
+constexpr int BoardColumns = 26;
+constexpr int BoardRows = 19;
+constexpr int DoorColumns = 27;
+constexpr int DoorRows = 20;
+constexpr int EntitySlots = 99;
+constexpr int InvisibleBlock = 99;
+
+// The five layers of the board. A cell (x, y) is element y * 26 + x; the door layer holds
+// cell edges, element y * 27 + x: the low nibble is the west edge of the cell, the high
+// nibble its north edge.
+extern uint8_t FloorLayer[BoardRows * BoardColumns];
+extern uint8_t DoorLayer[DoorRows * DoorColumns];
+extern uint8_t SpecialLayer[BoardRows * BoardColumns];
+extern uint8_t WorkLayer[BoardRows * BoardColumns];
+extern uint8_t SeenLayer[BoardRows * BoardColumns];
+
+// Door bits of one nibble.
+constexpr uint8_t DoorOpen = 1;
+constexpr uint8_t DoorRed = 2;
+constexpr uint8_t DoorBlue = 4;
+constexpr uint8_t DoorSecret = 8;
+
+struct SpecialEntity {
+  PString<13> Name;
+  int8_t Picture = 0;
+  int8_t Kind = 0;
+  int8_t Walk = 0;
+  int8_t Off = 0;
+  int8_t Def = 0;
+  int8_t Life = 0;
+  int8_t Mind = 0;
+  int16_t Gold = 0;
+  int8_t RedKeys = 0;
+  int8_t BlueKeys = 0;
+  int16_t Effect[6] = {};  // 1 to 5 are used
+  PString<80> Message1;
+  PString<80> Message2;
+  int8_t Orientation = 0;
+  int8_t OffsetA = 0;
+  int8_t OffsetB = 0;
+  int8_t Shadow = 0;
+  int8_t Brightness = 0;
+};
+
+// Entries 1 to 99; entry 0 is never used (0 is an empty cell).
+extern SpecialEntity Entities[EntitySlots + 1];
+
+// The quest header.
+extern PString<40> QuestTitle;
+extern PString<40> QuestAuthor;
+extern int16_t QuestGoal;
+extern PString<8> QuestTag;
+extern uint8_t HeroInPlay[5];    // 1 to 4
+extern PString<80> Briefing[5];  // 1 to 4
+extern PString<8> QuestFileName;
+extern uint8_t EntityCount;
+extern bool QuestLoaded;
+extern bool MapSectionSeen;
+extern PString<12> QuestNames[100];  // 1 to 99
+
+// Game state and settings.
+extern uint8_t CurrentEntity;
+extern uint8_t QuestEndState;  // 0 running, 1 left, 2 defeat, 3 victory
+extern uint8_t MonsterAiLevel;
+extern uint8_t MenuSavesBackground;
+extern bool RedrawTitle;
+extern uint8_t DoorBits[9];  // 1 to 8
+extern uint8_t DoorLowBitCount;
+extern uint8_t DoorHighBitCount;
+extern PString<15> MenuItems[8];  // 1 to 7
+
+// A loaded picture.
+struct PictureSlot {
+  uint8_t* image = nullptr;    // 16-bit width - 1, 16-bit height - 1, then the indexes
+  uint8_t* palette = nullptr;  // 768 bytes
+  uint32_t Size = 0;           // width * height + 14
+  uint32_t Width = 0;
+  uint32_t Height = 0;
+};
+extern PictureSlot GuiPicture;
+extern PictureSlot Pictures[69];  // 1 to 68
+
+// Geometry, built once at start-up.
+extern int16_t ColumnX[27];
+extern int16_t RowY[20];
+extern int8_t SineTable[181];
+
+bool OnBoard(int16_t x, int16_t y);
+void DecodeDoorCell(uint8_t x, uint8_t y);
+
+// Start-up values of the entity table, the settings and the geometry tables.
+void InitEntityDefaults();
+void BuildGeometryTables();

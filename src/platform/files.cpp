@@ -1,0 +1,375 @@
+// DOS files on the host's file system. DOS paths use the backslash and ignore case; the host
+// is case-sensitive, so each component of a path is looked up among the names that exist.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "platform/machine.h"
+#include "platform/machine_internal.h"
+
+namespace machine {
+namespace {
+
+std::string g_workingFolder = ".";
+bool g_stdOutFailing = false;
+
+// DOS offers handles 5 and up to the program (0 to 4 are the standard devices).
+constexpr int FirstHandle = 5;
+constexpr int HandleCount = 20;
+int g_hostFd[HandleCount];  // -1 when closed
+bool g_handlesReady = false;
+
+void ReadyHandles() {
+  if (g_handlesReady) return;
+  for (int& fd : g_hostFd) fd = -1;
+  g_handlesReady = true;
+}
+
+std::string Upper(std::string s) {
+  for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// Splits a DOS path into its components; false when it would leave the working folder
+// (a drive, a leading backslash or a "..").
+bool SplitPath(const std::string& dosPath, std::vector<std::string>& parts) {
+  parts.clear();
+  if (dosPath.size() >= 2 && dosPath[1] == ':') return false;
+  if (!dosPath.empty() && (dosPath[0] == '\\' || dosPath[0] == '/')) return false;
+  std::string part;
+  for (size_t i = 0; i <= dosPath.size(); ++i) {
+    char c = i < dosPath.size() ? dosPath[i] : '\\';
+    if (c == '\\' || c == '/') {
+      if (part == "..") return false;
+      if (!part.empty() && part != ".") parts.push_back(part);
+      part.clear();
+    } else {
+      if (c == '\0') return false;
+      part += c;
+    }
+  }
+  return true;
+}
+
+// The name in folder that equals name ignoring case; the exact name wins.
+std::string MatchInFolder(const std::string& folder, const std::string& name) {
+  struct stat st;
+  std::string exact = folder + "/" + name;
+  if (::lstat(exact.c_str(), &st) == 0) return name;
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return name;
+  std::string wanted = Upper(name), found;
+  std::vector<std::string> candidates;
+  while (dirent* entry = ::readdir(dir)) {
+    if (Upper(entry->d_name) == wanted) candidates.push_back(entry->d_name);
+  }
+  ::closedir(dir);
+  if (candidates.empty()) return name;
+  std::sort(candidates.begin(), candidates.end());
+  return candidates.front();
+}
+
+uint16_t FromErrno(int error, bool reading) {
+  switch (error) {
+    case ENOENT:
+      return dos::FileNotFound;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP:
+      return dos::PathNotFound;
+    case EMFILE:
+    case ENFILE:
+      return dos::TooManyOpenFiles;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+    case EROFS:
+    case EEXIST:
+    case ETXTBSY:
+      return dos::AccessDenied;
+    case EBADF:
+      return dos::InvalidHandle;
+    default:
+      return reading ? dos::DiskReadError : dos::DiskWriteError;
+  }
+}
+
+// The error DOS gives for a missing file: 3 when the folder is missing too.
+uint16_t MissingError(const std::string& host) {
+  size_t slash = host.rfind('/');
+  std::string folder = slash == std::string::npos ? "." : host.substr(0, slash);
+  struct stat st;
+  if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return dos::PathNotFound;
+  return dos::FileNotFound;
+}
+
+int* Slot(Handle handle) {
+  ReadyHandles();
+  if (handle < FirstHandle || handle >= FirstHandle + HandleCount) return nullptr;
+  int* fd = &g_hostFd[handle - FirstHandle];
+  return *fd < 0 ? nullptr : fd;
+}
+
+uint16_t NewHandle(int fd, Handle& handle) {
+  ReadyHandles();
+  for (int i = 0; i < HandleCount; ++i) {
+    if (g_hostFd[i] < 0) {
+      g_hostFd[i] = fd;
+      handle = FirstHandle + i;
+      return 0;
+    }
+  }
+  ::close(fd);
+  return dos::TooManyOpenFiles;
+}
+
+bool Fits83(const std::string& name) {
+  if (name.empty() || name[0] == '.') return false;
+  size_t dot = name.find('.');
+  std::string base = name.substr(0, dot);
+  std::string ext = dot == std::string::npos ? "" : name.substr(dot + 1);
+  if (base.empty() || base.size() > 8 || ext.size() > 3) return false;
+  if (ext.find('.') != std::string::npos) return false;
+  static const char* allowed = "!#$%&'()-@^_`{}~";
+  for (char c : base + ext) {
+    unsigned char u = static_cast<unsigned char>(c);
+    if (std::isalnum(u)) continue;
+    if (u < 128 && std::strchr(allowed, c)) continue;
+    return false;
+  }
+  return true;
+}
+
+// DOS wildcard match of an 8.3 name: '?' any one character, '*' the rest of the part.
+bool MatchPart(const std::string& pattern, const std::string& part) {
+  size_t i = 0;
+  for (; i < pattern.size(); ++i) {
+    if (pattern[i] == '*') return true;
+    if (i >= part.size()) {
+      if (pattern[i] != '?') return false;
+      continue;
+    }
+    if (pattern[i] != '?' && pattern[i] != part[i]) return false;
+  }
+  return i >= part.size();
+}
+
+bool MatchName(const std::string& pattern, const std::string& name) {
+  auto split = [](const std::string& s, std::string& base, std::string& ext) {
+    size_t dot = s.find('.');
+    base = s.substr(0, dot);
+    ext = dot == std::string::npos ? "" : s.substr(dot + 1);
+  };
+  std::string pb, pe, nb, ne;
+  split(pattern, pb, pe);
+  split(name, nb, ne);
+  if (pattern.find('.') == std::string::npos && pb.find('*') != std::string::npos) pe = "*";
+  return MatchPart(pb, nb) && MatchPart(pe, ne);
+}
+
+uint8_t AttributesOf(const struct stat& st) {
+  if (S_ISDIR(st.st_mode)) return dos::AttrDirectory;
+  uint8_t attributes = dos::AttrArchive;
+  if ((st.st_mode & S_IWUSR) == 0) attributes |= dos::AttrReadOnly;
+  return attributes;
+}
+
+}  // namespace
+
+void SetWorkingFolder(const std::string& hostPath) {
+  g_workingFolder = hostPath.empty() ? "." : hostPath;
+}
+const std::string& WorkingFolder() {
+  return g_workingFolder;
+}
+
+std::string HostPath(const std::string& dosPath) {
+  std::vector<std::string> parts;
+  if (!SplitPath(dosPath, parts) || parts.empty()) return {};
+  std::string path = g_workingFolder;
+  for (const std::string& part : parts) path += "/" + MatchInFolder(path, part);
+  return path;
+}
+
+uint16_t DosOpen(const std::string& path, OpenMode mode, Handle& handle) {
+  std::string host = HostPath(path);
+  if (host.empty()) return dos::PathNotFound;
+  struct stat st;
+  if (::stat(host.c_str(), &st) != 0) return MissingError(host);
+  if (S_ISDIR(st.st_mode)) return dos::AccessDenied;
+  int flags = mode == OpenMode::Read ? O_RDONLY : mode == OpenMode::Write ? O_WRONLY : O_RDWR;
+  int fd = ::open(host.c_str(), flags | O_CLOEXEC);
+  if (fd < 0) return FromErrno(errno, true);
+  return NewHandle(fd, handle);
+}
+
+uint16_t DosCreate(const std::string& path, Handle& handle) {
+  std::string host = HostPath(path);
+  if (host.empty()) return dos::PathNotFound;
+  struct stat st;
+  if (::stat(host.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode) || (st.st_mode & S_IWUSR) == 0) return dos::AccessDenied;
+  }
+  int fd = ::open(host.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return errno == ENOENT ? dos::PathNotFound : FromErrno(errno, false);
+  return NewHandle(fd, handle);
+}
+
+uint16_t DosClose(Handle handle) {
+  int* fd = Slot(handle);
+  if (!fd) return dos::InvalidHandle;
+  int result = ::close(*fd);
+  *fd = -1;
+  return result == 0 ? 0 : dos::DiskWriteError;
+}
+
+uint16_t DosRead(Handle handle, void* buffer, uint32_t count, uint32_t& got) {
+  got = 0;
+  int* fd = Slot(handle);
+  if (!fd) return dos::InvalidHandle;
+  auto* bytes = static_cast<uint8_t*>(buffer);
+  while (got < count) {
+    ssize_t n = ::read(*fd, bytes + got, count - got);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return FromErrno(errno, true) == dos::AccessDenied ? dos::AccessDenied : dos::DiskReadError;
+    }
+    if (n == 0) break;
+    got += uint32_t(n);
+  }
+  return 0;
+}
+
+uint16_t DosWrite(Handle handle, const void* buffer, uint32_t count, uint32_t& written) {
+  written = 0;
+  auto* bytes = static_cast<const uint8_t*>(buffer);
+  if (handle == StdOut) {
+    if (g_stdOutFailing) return dos::DiskWriteError;
+    while (written < count) {
+      ssize_t n = ::write(1, bytes + written, count - written);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return dos::DiskWriteError;
+      written += uint32_t(n);
+    }
+    for (uint32_t i = 0; i < count; ++i) TeletypeOut(bytes[i]);
+    return 0;
+  }
+  int* fd = Slot(handle);
+  if (!fd) return dos::InvalidHandle;
+  while (written < count) {
+    ssize_t n = ::write(*fd, bytes + written, count - written);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return dos::DiskWriteError;
+    written += uint32_t(n);
+  }
+  return 0;
+}
+
+uint16_t DosSeek(Handle handle, uint32_t position) {
+  int* fd = Slot(handle);
+  if (!fd) return dos::InvalidHandle;
+  return ::lseek(*fd, off_t(position), SEEK_SET) < 0 ? dos::DiskReadError : 0;
+}
+
+uint16_t DosFileSize(Handle handle, uint32_t& size) {
+  int* fd = Slot(handle);
+  if (!fd) return dos::InvalidHandle;
+  struct stat st;
+  if (::fstat(*fd, &st) != 0) return dos::DiskReadError;
+  size = uint32_t(std::min<off_t>(st.st_size, 0x7FFFFFFF));
+  return 0;
+}
+
+uint16_t DosGetAttributes(const std::string& path, uint8_t& attributes) {
+  std::string host = HostPath(path);
+  if (host.empty()) return dos::PathNotFound;
+  struct stat st;
+  if (::stat(host.c_str(), &st) != 0) return MissingError(host);
+  attributes = AttributesOf(st);
+  return 0;
+}
+
+uint16_t DosDelete(const std::string& path) {
+  std::string host = HostPath(path);
+  if (host.empty()) return dos::PathNotFound;
+  struct stat st;
+  if (::stat(host.c_str(), &st) != 0) return MissingError(host);
+  if (S_ISDIR(st.st_mode) || (st.st_mode & S_IWUSR) == 0) return dos::AccessDenied;
+  return ::unlink(host.c_str()) == 0 ? 0 : FromErrno(errno, false);
+}
+
+uint16_t DosRename(const std::string& from, const std::string& to) {
+  std::string source = HostPath(from), target = HostPath(to);
+  if (source.empty() || target.empty()) return dos::PathNotFound;
+  struct stat st;
+  if (::stat(source.c_str(), &st) != 0) return MissingError(source);
+  // DOS never renames over an existing name.
+  if (::lstat(target.c_str(), &st) == 0) return dos::AccessDenied;
+  return ::rename(source.c_str(), target.c_str()) == 0 ? 0 : FromErrno(errno, false);
+}
+
+uint16_t DosFindFirst(const std::string& pattern, uint8_t attributeMask, SearchRecord& record) {
+  record.pending.clear();
+  record.sizes.clear();
+  record.next = 0;
+  std::string folderPart, namePart = pattern;
+  size_t cut = pattern.find_last_of("\\/");
+  if (cut != std::string::npos) {
+    folderPart = pattern.substr(0, cut);
+    namePart = pattern.substr(cut + 1);
+  }
+  std::string folder = folderPart.empty() ? g_workingFolder : HostPath(folderPart);
+  if (folder.empty()) return dos::PathNotFound;
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return dos::PathNotFound;
+  std::string wanted = Upper(namePart);
+  std::vector<std::pair<std::string, std::string>> names;  // DOS name, host name
+  while (dirent* entry = ::readdir(dir)) {
+    std::string name = entry->d_name;
+    if (!Fits83(name)) continue;
+    std::string upper = Upper(name);
+    if (!MatchName(wanted, upper)) continue;
+    names.emplace_back(upper, name);
+  }
+  ::closedir(dir);
+  std::sort(names.begin(), names.end());
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (i > 0 && names[i].first == names[i - 1].first) continue;  // differ only in case
+    struct stat st;
+    if (::stat((folder + "/" + names[i].second).c_str(), &st) != 0) continue;
+    uint8_t attributes = AttributesOf(st);
+    // Plain files always match; folders only when asked for.
+    if ((attributes & dos::AttrDirectory) && !(attributeMask & dos::AttrDirectory)) continue;
+    record.pending.emplace_back(names[i].first, attributes);
+    record.sizes.push_back(uint32_t(std::min<off_t>(st.st_size, 0x7FFFFFFF)));
+  }
+  return DosFindNext(record);
+}
+
+uint16_t DosFindNext(SearchRecord& record) {
+  if (record.next >= record.pending.size()) return dos::NoMoreFiles;
+  record.name = record.pending[record.next].first;
+  record.attributes = record.pending[record.next].second;
+  record.size = record.sizes[record.next];
+  ++record.next;
+  return 0;
+}
+
+void SetStdOutFailing(bool failing) {
+  g_stdOutFailing = failing;
+}
+
+void CloseAllFiles() {
+  ReadyHandles();
+  for (int& fd : g_hostFd) {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+  }
+}
+
+}  // namespace machine

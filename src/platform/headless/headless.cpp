@@ -1,0 +1,89 @@
+#include "platform/headless/headless.h"
+
+#include "platform/machine.h"
+
+namespace headless {
+namespace {
+
+// Every clock read, key check or mouse read lets this much virtual time pass.
+constexpr uint64_t PollStep = 1000;  // microseconds
+
+Script g_script;
+Options g_options;
+size_t g_next = 0;
+uint64_t g_now = 0;
+
+uint64_t Elapsed() {
+  return g_now;
+}
+
+void Deliver() {
+  while (g_next < g_script.events.size() && uint64_t(g_script.events[g_next].at) * 10000 <= g_now) {
+    const Event& event = g_script.events[g_next++];
+    switch (event.kind) {
+      case Event::Kind::Key:
+        machine::PushKey(event.key);
+        break;
+      case Event::Kind::Mouse:
+        machine::SetMouseFromHost(event.x, event.y, event.buttons);
+        break;
+      case Event::Kind::Dump:
+        if (g_options.onDump) g_options.onDump(event.file);
+        break;
+      case Event::Kind::Screen:
+        if (g_options.onScreen) g_options.onScreen(event.file);
+        break;
+    }
+  }
+}
+
+void CheckLimits() {
+  uint64_t hundredths = g_now / 10000;
+  if (hundredths >= g_options.maxTime) throw machine::MachineStop{3};
+  if (g_options.stopAtScriptEnd && g_next >= g_script.events.size() && hundredths >= g_script.end) {
+    throw machine::MachineStop{3};
+  }
+}
+
+void Poll(machine::PollKind kind) {
+  if (kind == machine::PollKind::KeyWait) {
+    // Nothing can happen before the next event: jump there.
+    uint64_t target;
+    if (g_next < g_script.events.size()) {
+      target = uint64_t(g_script.events[g_next].at) * 10000;
+    } else if (g_options.stopAtScriptEnd) {
+      target = uint64_t(g_script.end) * 10000;
+    } else {
+      target = uint64_t(g_options.maxTime) * 10000;
+    }
+    target = std::min<uint64_t>(target, uint64_t(g_options.maxTime) * 10000);
+    g_now = std::max(g_now + PollStep, target);
+  } else {
+    g_now += PollStep;
+  }
+  Deliver();
+  CheckLimits();
+}
+
+}  // namespace
+
+void Start(const Script& script, const Options& options) {
+  g_script = script;
+  g_options = options;
+  g_next = 0;
+  g_now = 0;
+  machine::Host host;
+  host.Elapsed = Elapsed;
+  host.Poll = Poll;
+  machine::Boot(host, options.startClock);
+}
+
+uint64_t Now() {
+  return g_now;
+}
+
+void Advance(uint64_t microseconds) {
+  g_now += microseconds;
+}
+
+}  // namespace headless

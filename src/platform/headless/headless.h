@@ -1,0 +1,56 @@
+// The headless backend: the machine on virtual time with scripted keys and mouse. Nothing
+// sleeps; time moves only when the program reads the clock, looks at the keyboard or the
+// mouse (a fixed millisecond each), or blocks for a key (time jumps to the next event).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace headless {
+
+struct Event {
+  enum class Kind { Key, Mouse, Dump, Screen };
+  Kind kind = Kind::Key;
+  uint32_t at = 0;   // virtual hundredths since the start of the run
+  uint16_t key = 0;  // BIOS word: scan code << 8 | character
+  int x = 0, y = 0;
+  uint16_t buttons = 0;
+  std::string file;
+  int line = 0;
+};
+
+struct Script {
+  std::vector<Event> events;  // in time order
+  uint32_t end = 0;           // hundredths after which the run is stopped (script used up)
+};
+
+// Parses a script. On failure returns false with one message naming the line and token.
+bool ParseScript(const std::string& text, Script& script, std::string& error);
+// The BIOS word of a key name of the script language; false when unknown.
+bool KeyWord(const std::string& name, uint16_t& word);
+
+struct Options {
+  uint32_t startClock = 12 * 360000;  // time of day at the start, hundredths
+  uint32_t maxTime = 360000;          // virtual hundredths before the run is stopped
+  bool stopAtScriptEnd = true;        // stop 1000 hundredths after the last event
+  // Called for the script's dump and screen events.
+  std::function<void(const std::string&)> onDump;
+  std::function<void(const std::string&)> onScreen;
+};
+
+// Boots the machine on the headless backend with this script. A stop by the backend
+// throws machine::MachineStop{3}.
+void Start(const Script& script, const Options& options);
+// Virtual microseconds since Start.
+uint64_t Now();
+// Lets hundredths pass (for tests driving the machine directly).
+void Advance(uint64_t microseconds);
+
+// Writes the screen as a 24-bit BMP file; false on failure.
+bool WriteScreenBmp(const std::string& hostPath);
+// The screen as a 24-bit BMP file in memory.
+std::vector<uint8_t> ScreenBmp();
+
+}  // namespace headless

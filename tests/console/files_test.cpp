@@ -1,0 +1,91 @@
+#include "console/console.h"
+#include "console/runtime.h"
+#include "support/machine_fixture.h"
+
+using FilesTest = FolderTest;
+
+TEST_F(FilesTest, FileExistsIsFalseForFoldersAndEmptyNames) {
+  Put("QUESTS/a.qst", "x");
+  EXPECT_TRUE(FileExists("QUESTS\\A.QST"));
+  EXPECT_TRUE(FileExists("quests\\a.qst"));
+  EXPECT_FALSE(FileExists("QUESTS"));
+  EXPECT_FALSE(FileExists(""));
+  EXPECT_FALSE(FileExists("QUESTS\\B.QST"));
+  EXPECT_FALSE(FileExists("..\\etc\\passwd"));
+}
+
+TEST_F(FilesTest, NamesMatchWhateverTheirCase) {
+  Put("graphics/Flr07", "tile");
+  DosFile file;
+  ASSERT_EQ(OpenForReading(file, "GRAPHICS\\FLR07"), 0);
+  char buffer[8];
+  uint32_t got;
+  EXPECT_EQ(ReadBytes(file, buffer, 8, got), 0);
+  EXPECT_EQ(std::string(buffer, got), "tile");
+  EXPECT_EQ(CloseFile(file), 0);
+  EXPECT_EQ(CloseFile(file), machine::dos::FileNotOpen);
+  EXPECT_EQ(OpenForReading(file, "GRAPHICS\\FLR08"), machine::dos::FileNotFound);
+  EXPECT_EQ(OpenForReading(file, "SOUND\\HIT.WAV"), machine::dos::PathNotFound);
+  // A new file in an existing folder keeps that folder's spelling.
+  ASSERT_EQ(CreateFile(file, "GRAPHICS\\NEW.BMP"), 0);
+  EXPECT_EQ(WriteBytes(file, "ab", 2), 0);
+  CloseFile(file);
+  EXPECT_EQ(Get("graphics/NEW.BMP"), "ab");
+}
+
+TEST_F(FilesTest, TextLinesEndAtCrLfOrLfAndAreCut) {
+  std::string longLine(300, 'x');
+  Put("T.TXT", "one\r\ntwo\nthree\r" + longLine + "\nlast");
+  DosFile file;
+  ASSERT_EQ(OpenForReading(file, "t.txt"), 0);
+  ASSERT_EQ(LoadTextFile(file), 0);
+  std::vector<std::string> lines;
+  std::string line;
+  while (ReadTextLine(file, line)) lines.push_back(line);
+  ASSERT_EQ(lines.size(), 5u);
+  EXPECT_EQ(lines[0], "one");
+  EXPECT_EQ(lines[1], "two");
+  EXPECT_EQ(lines[2], "three");
+  EXPECT_EQ(lines[3], std::string(255, 'x'));
+  EXPECT_EQ(lines[4], "last");
+  CloseFile(file);
+
+  ASSERT_EQ(CreateFile(file, "OUT.TXT"), 0);
+  WriteTextLine(file, "a");
+  WriteTextLine(file, "");
+  CloseFile(file);
+  EXPECT_EQ(Get("OUT.TXT"), "a\r\n\r\n");
+}
+
+TEST_F(FilesTest, DirectorySearchOffersSortedShortNames) {
+  for (const char* name : {"zeta.qst", "Alpha.QST", "b.qst", "toolongname.qst", "c.qstx",
+                           ".hidden.qst", "two.dots.qst"}) {
+    Put(std::string("QUESTS/") + name, "");
+  }
+  std::filesystem::create_directories(folder_ / "QUESTS" / "sub.qst");
+  DirSearch search;
+  std::vector<std::string> names;
+  for (uint16_t error = FindFirst("QUESTS\\*.QST", 0, search); error == 0;
+       error = FindNext(search)) {
+    names.push_back(FoundName(search));
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"ALPHA.QST", "B.QST", "ZETA.QST"}));
+  EXPECT_EQ(FindFirst("QUESTS\\*.BAK", 0, search), machine::dos::NoMoreFiles);
+  // Every name offered opens.
+  DosFile file;
+  for (const std::string& name : names) {
+    EXPECT_EQ(OpenForReading(file, "QUESTS\\" + name), 0) << name;
+    CloseFile(file);
+  }
+}
+
+TEST_F(FilesTest, DeleteAndRenameKeepDosRules) {
+  Put("A.QST", "new");
+  Put("A.BAK", "old");
+  EXPECT_EQ(RenameFile("A.QST", "A.BAK"), machine::dos::AccessDenied);
+  EXPECT_EQ(DeleteFile("a.bak"), 0);
+  EXPECT_EQ(RenameFile("a.qst", "A.BAK"), 0);
+  EXPECT_EQ(Get("A.BAK"), "new");
+  EXPECT_EQ(DeleteFile("A.QST"), machine::dos::FileNotFound);
+  EXPECT_EQ(DeleteFile("NOWHERE\\A.QST"), machine::dos::PathNotFound);
+}

@@ -1,0 +1,57 @@
+// Tests that drive the machine directly: a freshly powered-on machine on virtual time.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "console/console.h"
+#include "platform/headless/headless.h"
+#include "platform/machine.h"
+
+class MachineTest : public ::testing::Test {
+ protected:
+  void SetUp() override { Boot(12 * 360000); }
+
+  void Boot(uint32_t clock) {
+    machine::PowerOn();
+    headless::Options options;
+    options.startClock = clock;
+    options.stopAtScriptEnd = false;
+    headless::Start(headless::Script{}, options);
+    PendingKey = 0;
+    RandomSeed = 0;
+  }
+};
+
+// A scratch folder that is removed at the end of the test; the machine works in it.
+class FolderTest : public MachineTest {
+ protected:
+  void SetUp() override {
+    MachineTest::SetUp();
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    folder_ = std::filesystem::temp_directory_path() /
+              (std::string("kw_") + info->test_suite_name() + "_" + info->name() + "_" +
+               std::to_string(::getpid()));
+    std::filesystem::remove_all(folder_);
+    std::filesystem::create_directories(folder_);
+    machine::SetWorkingFolder(folder_.string());
+  }
+  void TearDown() override { std::filesystem::remove_all(folder_); }
+
+  void Put(const std::string& relative, const std::string& content) {
+    std::filesystem::path path = folder_ / relative;
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << content;
+  }
+  std::string Get(const std::string& relative) {
+    std::ifstream in(folder_ / relative, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+  std::filesystem::path folder_;
+};

@@ -1,0 +1,40 @@
+// Runs the replay harness as its own process, as a player reproducing a bug would.
+#pragma once
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+struct ReplayResult {
+  int status = -1;
+  std::string output;  // standard output and standard error
+};
+
+inline std::string ShellQuote(const std::string& s) {
+  std::string out = "'";
+  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+inline ReplayResult RunReplay(const std::vector<std::string>& args) {
+  std::string command = ShellQuote(KWREPLAY_PATH);
+  for (const std::string& a : args) command += " " + ShellQuote(a);
+  command += " 2>&1";
+  ReplayResult result;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (!pipe) return result;
+  char buffer[4096];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) result.output.append(buffer, n);
+  int status = ::pclose(pipe);
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return result;
+}
+
+inline std::string ReadWhole(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
