@@ -1,6 +1,10 @@
 # Compiler warnings and sanitizers shared by every target of the project.
 function(kw_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Wno-unused-parameter)
+  # GCC 12 reports false -Wrestrict overlaps inside std::string at -O3.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE -Wno-restrict)
+  endif()
   if(KW_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()
