@@ -142,12 +142,12 @@ bool ReadEntity(int n) {
   int16_t v;
   if (ReadTextField(text)) e.Name = text;
   if (ReadNumberField(v)) {
-    e.Picture = LowByte(v);
     // Entry 99 is the invisible block, whose picture is replaced.
-    if (n < InvisibleBlock && e.Picture > HighestPicture) {
+    if (n < InvisibleBlock && LowByte(v) > HighestPicture) {
       Reject(g_lineNumber, IntToStr(v));
       return false;
     }
+    e.Picture = LowByte(v);
   }
   int8_t* small[] = {&e.Kind, &e.Walk, &e.Off, &e.Def, &e.Life, &e.Mind};
   for (int8_t* field : small) {

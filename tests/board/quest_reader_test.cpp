@@ -281,12 +281,16 @@ TEST_F(ReaderTest, ValuesPastTheTablesRejectTheQuest) {
     PutQuest("BAD", lines);
     std::memset(FloorLayer, 9, sizeof FloorLayer);
     std::memset(DoorLayer, 9, sizeof DoorLayer);
+    Entities[1].Picture = 5;
     LoadQuest("BAD");
     EXPECT_EQ(LastMessage(), c.message);
     EXPECT_FALSE(QuestLoaded) << c.message;
     EXPECT_FALSE(MapSectionSeen) << c.message;
     EXPECT_EQ(FloorLayer[0], 9) << c.message;
     EXPECT_EQ(DoorLayer[0], 9) << c.message;
+    if (c.line == 11) {
+      EXPECT_EQ(Entities[1].Picture, 5) << "a rejected picture is not stored";
+    }
   }
   // A file that ends inside the floors leaves floors of 0.
   Lines cut = Header() + Record("Ann") + PlainMap();
