@@ -271,6 +271,9 @@ TEST_F(ReaderTest, ValuesPastTheTablesRejectTheQuest) {
       {doorStart, "abc", "Quest not loaded, bad value in line 531: abc"},
       {doorStart + 1, "-", "Quest not loaded, bad value in line 532: -"},
       {floorStart + 7, "-1", "Quest not loaded, bad value in line 43: -1"},
+      // The message line keeps 80 characters.
+      {doorStart + 2, std::string(100, 'z'),
+       ("Quest not loaded, bad value in line 533: " + std::string(100, 'z')).substr(0, 80)},
       {specialStart + 3, "100", "Quest not loaded, bad value in line 1075: 100"},
       {11, Field("Pict:", "43"), "Quest not loaded, bad value in line 12: 43"},
       {11, Field("Pict:", "300"), "Quest not loaded, bad value in line 12: 300"},

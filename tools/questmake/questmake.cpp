@@ -66,8 +66,13 @@ bool Door(Source& s, const std::string& line) {
   auto bit = kinds.find(kind);
   if (bit == kinds.end()) return s.Fail("door kind " + kind);
   // East and south edges belong to the neighbour's west and north nibbles.
-  if (side == "east") ++x, side = "west";
-  if (side == "south") ++y, side = "north";
+  if (side == "east") {
+    ++x;
+    side = "west";
+  } else if (side == "south") {
+    ++y;
+    side = "north";
+  }
   if (side != "west" && side != "north") return s.Fail("door side " + side);
   DoorLayer[y * DoorColumns + x] |= uint8_t(side == "west" ? bit->second : bit->second << 4);
   return true;
