@@ -3,6 +3,7 @@
 #include "board/board.h"
 #include "console/console.h"
 #include "console/runtime.h"
+#include "gfx/video.h"
 #include "sound/sound.h"
 
 namespace {
@@ -11,6 +12,7 @@ void Shutdown() {}
 
 void StartModules() {
   StartConsole();
+  StartGraphics();
   StartSound();
 }
 
