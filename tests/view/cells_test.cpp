@@ -88,6 +88,7 @@ TEST_F(CellsTest, FloorTilesDrawEveryIndexAndEntitiesSkipTheKey) {
   LoadEntityPicture(1, Image(24, 24, [](int c, int) { return uint8_t(c < 12 ? 255 : 30); }));
   Entities[5].Picture = 1;
   Special(8, 8) = 5;
+  SetTransparentKey(255);  // as between any two cell draws
   const int term = NextRandomTerm();
   DrawCell(8, 8, 0);
   const int left = ColumnX[8] + 1, top = RowY[8] + 1;
@@ -107,8 +108,8 @@ TEST_F(CellsTest, EntityShadeDarkensAtTheBoardBorderAndAddsBrightness) {
     int shade;
   };
   // Floor 1 at the border darkens an entity, not the floor.
-  const Case cases[] = {{0, 5, 5, 1, -3},  {0, 0, 0, 1, -12}, {6, 6, 0, 1, 0},
-                        {6, 6, -20, 1, -20}, {0, 0, 4, 0, 4}};
+  const Case cases[] = {
+      {0, 5, 5, 1, -3}, {0, 0, 0, 1, -12}, {6, 6, 0, 1, 0}, {6, 6, -20, 1, -20}, {0, 0, 4, 0, 4}};
   for (const Case& c : cases) {
     std::memset(SpecialLayer, 0, sizeof SpecialLayer);
     Special(c.x, c.y) = 7;
@@ -217,8 +218,9 @@ TEST_F(CellsTest, ShadowFallsIntoAHoleOnlyBelowAndRightOfThePicture) {
   auto palette = TestPalette();
   std::memcpy(DrawingPalette, palette.data(), 768);
   SetTransparentKey(255);
-  auto holed =
-      Image(24, 24, [](int c, int r) { return uint8_t(c >= 9 && c <= 14 && r >= 9 && r <= 14 ? 255 : 30); });
+  auto holed = Image(24, 24, [](int c, int r) {
+    return uint8_t(c >= 9 && c <= 14 && r >= 9 && r <= 14 ? 255 : 30);
+  });
   DrawTile(200, 200, holed.data(), 2, 0);
   int darkened = 0;
   for (int v = 9; v <= 14; ++v) {
@@ -259,8 +261,9 @@ TEST_F(CellsTest, ShadowNeverDarkensThePictureInAnyOrientation) {
         for (int x = 290; x < 320; ++x) {
           const bool inPicture = picture.count({x, y}) > 0;
           const bool inShadow = !inPicture && picture.count({x - shadow, y - shadow}) > 0;
-          const uint16_t want =
-              inPicture ? drawn[size_t(y) * 800 + x] : inShadow ? ShadedWhite : white;
+          const uint16_t want = inPicture  ? drawn[size_t(y) * 800 + x]
+                                : inShadow ? ShadedWhite
+                                           : white;
           ASSERT_EQ(At(x, y), want) << "orientation " << int(orientation) << " shadow "
                                     << int(shadow) << " at " << x << "," << y;
         }
@@ -274,11 +277,11 @@ TEST_F(CellsTest, ShadePixelTakesAlmostHalfTheBrightness) {
     uint16_t before, after;
   };
   const Case cases[] = {
-      {0x0000, 0x0000},                                // black stays black
-      {0x07E0, uint16_t(28 << 5)},                     // green 0/63/0 becomes 0/28/0
-      {0xFFFF, uint16_t(14 << 11 | 28 << 5 | 14)},     // white 31/63/31 becomes 14/28/14
-      {uint16_t(2 << 11 | 5 << 5 | 2), 0x0000},        // the smallest values go to black
-      {uint16_t(3 << 11 | 6 << 5 | 3), 0x0000},        // 3 - 3 and 6 - 6 are 0
+      {0x0000, 0x0000},                             // black stays black
+      {0x07E0, uint16_t(28 << 5)},                  // green 0/63/0 becomes 0/28/0
+      {0xFFFF, uint16_t(14 << 11 | 28 << 5 | 14)},  // white 31/63/31 becomes 14/28/14
+      {uint16_t(2 << 11 | 5 << 5 | 2), 0x0000},     // the smallest values go to black
+      {uint16_t(3 << 11 | 6 << 5 | 3), 0x0000},     // 3 - 3 and 6 - 6 are 0
       {uint16_t(10 << 11 | 20 << 5 | 5), uint16_t(3 << 11 | 7 << 5 | 1)},
   };
   for (const Case& c : cases) {
@@ -320,8 +323,8 @@ TEST_F(CellsTest, EdgeLinesMarksFramesAndFills) {
         for (const Rect& r : c.rects) {
           inside |= x >= X + r.x1 && x <= X + r.x2 && y >= Y + r.y1 && y <= Y + r.y2;
         }
-        ASSERT_EQ(At(x, y), inside ? TestPixel(23) : 0) << c.name << " at " << x - X << ","
-                                                        << y - Y;
+        ASSERT_EQ(At(x, y), inside ? TestPixel(23) : 0)
+            << c.name << " at " << x - X << "," << y - Y;
       }
     }
   }
@@ -332,11 +335,9 @@ TEST_F(CellsTest, SepiaTint) {
     uint8_t in[3], out[3];
   };
   const Case cases[] = {
-      {{0, 0, 0}, {0, 0, 0}},
-      {{63, 63, 63}, {63, 61, 53}},
-      {{10, 20, 30}, {18, 18, 12}},
-      {{63, 0, 0}, {29, 15, 7}},  // a = 21: target (21, 19, 9)
-      {{2, 1, 0}, {1, 0, 0}},     // a = 1: the target's green and blue are 0
+      {{0, 0, 0}, {0, 0, 0}},       {{63, 63, 63}, {63, 61, 53}},
+      {{10, 20, 30}, {18, 18, 12}}, {{63, 0, 0}, {29, 15, 7}},  // a = 21: target (21, 19, 9)
+      {{2, 1, 0}, {1, 0, 0}},  // a = 1: the target's green and blue are 0
   };
   for (int last : {0, 255}) {
     for (const Case& c : cases) {
@@ -352,7 +353,8 @@ TEST_F(CellsTest, SepiaTint) {
 }
 
 TEST_F(CellsTest, ScaledImageMakesSquaresAndLeavesIndex255Out) {
-  auto image = Image(20, 20, [](int c, int r) { return uint8_t(c == 5 && r == 7 ? 255 : 30 + c % 2); });
+  auto image =
+      Image(20, 20, [](int c, int r) { return uint8_t(c == 5 && r == 7 ? 255 : 30 + c % 2); });
   auto palette = TestPalette();
   std::memcpy(DrawingPalette, palette.data(), 768);
   SetTransparentKey(256);  // 255 stays transparent whatever the key
@@ -437,9 +439,8 @@ TEST_F(CellsTest, NumbersOutOfRangeDrawNoPicture) {
     int8_t picture;
     bool floorDrawn;
   };
-  const Case cases[] = {{0, 0, 0, false},  {25, 0, 0, false}, {255, 0, 0, false},
-                        {1, 150, 0, false}, {1, 5, 43, true},  {1, 5, -3, false},
-                        {1, 99, 0, false}};
+  const Case cases[] = {{0, 0, 0, false}, {25, 0, 0, false}, {255, 0, 0, false}, {1, 150, 0, false},
+                        {1, 5, 43, true}, {1, 5, -3, false}, {1, 99, 0, false}};
   for (const Case& c : cases) {
     ClearScreen();
     Floor(9, 9) = c.floor;

@@ -11,11 +11,21 @@ const char* const Grooves = "You notice suspicious grooves in a wall.";
 
 int GroovesShown() {
   int n = 0;
-  for (int k = 1; k <= 6; ++k) n += std::string(MessageLines[k].c_str()) == Grooves;
+  for (int k = 1; k <= 6; ++k) n += MessageLines[k] == Grooves;
   return n;
 }
 
 }  // namespace
+
+// The message area's bookkeeping, until the toolkit's drawing version is merged here.
+void ShowMessage(std::string_view text, uint8_t colour) {
+  MessageLines[7] = text;
+  MessageColours[7] = colour;
+  for (int k = 1; k <= 6; ++k) {
+    MessageLines[k] = MessageLines[k + 1];
+    MessageColours[k] = MessageColours[k + 1];
+  }
+}
 
 class EdgesTest : public ViewTest {
  protected:
@@ -130,7 +140,9 @@ TEST_F(EdgesTest, TheThirdHeroNoticesSecretDoorsOncePerCell) {
     Door(5, 6) = c.south;
     DrawCellEdges(5, 5, 1);
     EXPECT_EQ(GroovesShown(), c.shown) << c.name;
-    if (c.shown) EXPECT_EQ(MessageColours[6], 2) << c.name;
+    if (c.shown) {
+      EXPECT_EQ(MessageColours[6], 2) << c.name;
+    }
   }
 }
 

@@ -44,6 +44,7 @@ class ViewTest : public MachineTest {
     StartGraphics();
     SetGraphMode(276);
     BuildGeometryTables();
+    for (SpecialEntity& e : Entities) e = SpecialEntity{};
     InitEntityDefaults();
     std::memset(FloorLayer, 1, sizeof FloorLayer);
     std::memset(DoorLayer, 0, sizeof DoorLayer);

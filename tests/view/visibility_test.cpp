@@ -31,16 +31,18 @@ class VisibilityTest : public ViewTest {
 
 TEST_F(VisibilityTest, OneAreaFromTheCornerLeavesFourteenCellsUnseen) {
   RevealFrom(0, 0);
-  const std::set<std::pair<int, int>> expected = {
-      {23, 8}, {11, 11}, {23, 13}, {15, 14}, {20, 14}, {25, 14}, {9, 15},
-      {14, 15}, {23, 15}, {16, 16}, {20, 16}, {24, 17}, {18, 18}, {21, 18}};
+  const std::set<std::pair<int, int>> expected = {{23, 8},  {11, 11}, {23, 13}, {15, 14}, {20, 14},
+                                                  {25, 14}, {9, 15},  {14, 15}, {23, 15}, {16, 16},
+                                                  {20, 16}, {24, 17}, {18, 18}, {21, 18}};
   EXPECT_EQ(Unseen(), expected);
   EXPECT_EQ(Seen(0, 0), 1);
   EXPECT_FALSE(Drawn(0, 0));  // the hero's own cell is the caller's
   for (int y = 0; y < BoardRows; ++y) {
     for (int x = 0; x < BoardColumns; ++x) {
       EXPECT_LE(Seen(x, y), 1);
-      if (x || y) EXPECT_EQ(Drawn(x, y), Seen(x, y) == 1) << x << "," << y;
+      if (x || y) {
+        EXPECT_EQ(Drawn(x, y), Seen(x, y) == 1) << x << "," << y;
+      }
     }
   }
 }
@@ -71,15 +73,15 @@ TEST_F(VisibilityTest, FirstCellsOfRays15And75) {
   };
   // Each area is only the ray's path: the last cell is reached only when the rounding of the
   // steps before it is right.
-  const Case cases[] = {{15, {{-1, 0}, {-2, 1}, {-3, 1}, {-3, 2}}},
-                        {75, {{1, 1}, {2, 1}, {3, 2}}}};
+  const Case cases[] = {{15, {{-1, 0}, {-2, 1}, {-3, 1}, {-3, 2}}}, {75, {{1, 1}, {2, 1}, {3, 2}}}};
   for (const Case& c : cases) {
     std::memset(SeenLayer, 0, sizeof SeenLayer);
     std::set<std::pair<int, int>> area = {{10, 8}};
     for (auto [dx, dy] : c.cells) area.insert({10 + dx, 8 + dy});
     OnlyArea(area);
     RevealFrom(10, 8);
-    for (auto [dx, dy] : c.cells) EXPECT_EQ(Seen(10 + dx, 8 + dy), 1) << c.ray << ": " << dx << "," << dy;
+    for (auto [dx, dy] : c.cells)
+      EXPECT_EQ(Seen(10 + dx, 8 + dy), 1) << c.ray << ": " << dx << "," << dy;
   }
 }
 
