@@ -6,6 +6,7 @@
 #include "console/console.h"
 #include "gfx/font.h"
 #include "gfx/video.h"
+#include "sound/effects.h"
 #include "sound/sound.h"
 #include "ui/toolkit.h"
 
@@ -39,7 +40,8 @@ struct SavedArea {
     pixels.clear();
     pixels.reserve(size_t(right - left + 1) * size_t(bottom - top + 1));
     for (int py = top; py <= bottom; ++py) {
-      for (int px = left; px <= right; ++px) pixels.push_back(GetPixelRaw(uint16_t(px), uint16_t(py)));
+      for (int px = left; px <= right; ++px)
+        pixels.push_back(GetPixelRaw(uint16_t(px), uint16_t(py)));
     }
   }
   void Restore() {

@@ -214,6 +214,7 @@ void SetupShades(uint8_t* palette, uint8_t r, uint8_t g, uint8_t b) {
   // Colours 8 to 15: the base colour darkening step by step (factors in thousandths).
   static constexpr int Factor[8] = {1000, 875, 786, 714, 643, 571, 464, 393};
   for (int i = 0; i < 8; ++i) {
-    for (int c = 0; c < 3; ++c) palette[3 * (8 + i) + c] = uint8_t(RoundDiv(base[c] * Factor[i], 1000));
+    for (int c = 0; c < 3; ++c)
+      palette[3 * (8 + i) + c] = uint8_t(RoundDiv(base[c] * Factor[i], 1000));
   }
 }
