@@ -185,7 +185,7 @@ TEST_F(LookTest, StartUpLayoutWithEveryWindow) {
 
   DrawStatusPanel(2, 16, 682, 68);
   const auto monsterScreen = Screen();
-  Script("Bksp 5 wait 60 screen entry.bmp Enter");
+  Script("Bksp 5 wait 80 screen entry.bmp wait 40 screen entry2.bmp Enter");
   std::string level;
   TextEntry(20, 360, 2, "Set Monster AI", "20", level, 1);
   EXPECT_EQ(level, "25");
