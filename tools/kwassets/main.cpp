@@ -14,6 +14,8 @@
 #include "floors.h"
 #include "font.h"
 #include "sheet.h"
+#include "skin.h"
+#include "sounds.h"
 #include "sprites.h"
 
 namespace fs = std::filesystem;
@@ -26,7 +28,13 @@ std::string Two(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
 void Run(const fs::path& assets, const fs::path& game, const fs::path& sheets) {
   const Ramps ramps = ReadRamps(assets / "palettes.txt");
   GameData d;
+  d.gui = MakeSkin(assets / "skin.txt", ramps);
+  d.backgrounds[1] = MakeBackground(assets / "backgrounds" / "bkg1.txt", ramps);
+  d.backgrounds[2] = MakeBackground(assets / "backgrounds" / "bkg2.txt", ramps);
   d.font = MakeFont(assets / "font" / "antique.txt");
+  d.sounds = MakeSounds(assets / "sounds.txt");
+  for (const char* name : {"hit", "kill", "use", "fail", "click", "win", "walk", "door"})
+    if (!d.sounds.count(name)) Fail(std::string("sounds.txt: no sound ") + name);
   d.floors = MakeFloors(assets / "floors.txt", ramps);
   for (auto& [name, pic] : ReadSprites(assets / "sprites", ramps)) {
     if (name.size() != 5 || name.compare(0, 3, "SPC") != 0) Fail("unknown picture " + name);
@@ -39,6 +47,10 @@ void Run(const fs::path& assets, const fs::path& game, const fs::path& sheets) {
   fs::create_directories(game / "SOUND");
   fs::create_directories(sheets);
   WriteBytes(game / "GRAPHICS" / "antique.fnt", d.font);
+  WriteBitmap(game / "GRAPHICS" / "GUI1", d.gui);
+  for (auto& [name, samples] : d.sounds) WriteBytes(game / "SOUND" / (name + ".wav"), WavFile(samples));
+  WriteBitmap(game / "GRAPHICS" / "BKG1", d.backgrounds[1]);
+  WriteBitmap(game / "GRAPHICS" / "BKG2", d.backgrounds[2]);
   for (auto& [n, pic] : d.floors) WriteBitmap(game / "GRAPHICS" / ("FLR" + Two(n)), pic);
   for (auto& [n, pic] : d.entities) WriteBitmap(game / "GRAPHICS" / ("SPC" + Two(n)), pic);
 
@@ -47,6 +59,9 @@ void Run(const fs::path& assets, const fs::path& game, const fs::path& sheets) {
   WriteCanvas(sheets / "floors.bmp", floors);
   WriteCanvas(sheets / "entities.bmp", entities);
   Canvas font = FontSheet(d);
+  WriteCanvas(sheets / "sounds.bmp", SoundSheet(d));
+  WriteCanvas(sheets / "screen.bmp", ScreenSheet(d, false));
+  WriteCanvas(sheets / "title.bmp", ScreenSheet(d, true));
   WriteCanvas(sheets / "font.bmp", font);
   WriteCanvas(sheets / "sheet.bmp", Stack({floors, entities, font}));
 }
