@@ -86,7 +86,7 @@ class LookTest : public MachineTest {
     for (const auto& r : raised) {
       SetColour(r.colour);
       OutTextXY(uint16_t(671 + r.dx), uint16_t(17 + r.dx), "   KRYPTWALK   ");
-      OutTextXY(uint16_t(671 + r.dx), uint16_t(36 + r.dx), " (c) 2026 KW");
+      OutTextXY(uint16_t(671 + r.dx), uint16_t(36 + r.dx), "  (c) 2026 KW");
     }
   }
 
@@ -135,7 +135,7 @@ TEST_F(LookTest, TheGamesSkinHoldsEveryElementTheToolkitDraws) {
 
 TEST_F(LookTest, StartUpLayoutWithEveryWindow) {
   EntityCount = 2;
-  Entities[1].Name = "Aldric";
+  Entities[1].Name = "Hagen";
   Entities[1].Picture = 1;
   Entities[1].Walk = 6;
   Entities[1].Off = 4;
@@ -145,7 +145,7 @@ TEST_F(LookTest, StartUpLayoutWithEveryWindow) {
   Entities[1].Gold = 135;
   Entities[1].BlueKeys = 1;
   Entities[2].Name = "Cave troll";
-  Entities[2].Picture = 20;
+  Entities[2].Picture = 15;
   Entities[2].Walk = 3;
   Entities[2].Off = 6;
   Entities[2].Def = 4;
@@ -155,11 +155,11 @@ TEST_F(LookTest, StartUpLayoutWithEveryWindow) {
   DrawLayout();
   Shot("layout.bmp");
   const char* messages[] = {"Welcome to Kryptwalk.",
-                            "Aldric opens the red door.",
-                            "The Cave troll attacks Aldric: 2 points of damage.",
+                            "Hagen opens the red door.",
+                            "The Cave troll attacks Hagen: 2 points of damage.",
                             "You notice suspicious grooves in a wall.",
-                            "Aldric finds 35 gold pieces.",
-                            "It is Aldric's turn: 6 moves left."};
+                            "Hagen finds 35 gold pieces.",
+                            "It is Hagen's turn: 6 moves left."};
   const uint8_t colours[] = {0, 2, 16, 2, 32, 0};
   for (int i = 0; i < 6; ++i) ShowMessage(messages[i], colours[i]);
   DrawStatusPanel(1, 32, 682, 68);
@@ -169,6 +169,9 @@ TEST_F(LookTest, StartUpLayoutWithEveryWindow) {
 
   const char* mainMenu[] = {"NEW QUEST", "EDIT QUEST", "OPTIONS", "HELP", "CREDITS", "EXIT"};
   for (int i = 1; i <= 7; ++i) MenuItems[i] = i <= 6 ? mainMenu[i - 1] : "";
+  // The portrait left its own palette in the drawing palette: callers of the windows put the
+  // interface palette back first.
+  std::memcpy(DrawingPalette, GuiPicture.palette, PaletteBytes);
   Script("Down screen menu.bmp Enter");
   uint8_t sel = 1;
   Menu(18, 290, "- MAINMENU -", MenuItems, sel, 1);
@@ -185,6 +188,7 @@ TEST_F(LookTest, StartUpLayoutWithEveryWindow) {
 
   DrawStatusPanel(2, 16, 682, 68);
   const auto monsterScreen = Screen();
+  std::memcpy(DrawingPalette, GuiPicture.palette, PaletteBytes);
   Script("Bksp 5 wait 80 screen entry.bmp wait 40 screen entry2.bmp Enter");
   std::string level;
   TextEntry(20, 360, 2, "Set Monster AI", "20", level, 1);
