@@ -9,7 +9,6 @@
 #include "rules/hero.h"
 #include "rules/monster.h"
 #include "shell/menus.h"
-#include "sound/blaster.h"
 #include "sound/sound.h"
 #include "ui/dialogs.h"
 #include "view/cells.h"
