@@ -56,6 +56,7 @@ void SetUpBoard() {
     for (int i = 0; i < 768; ++i) g_palettes[slot][i] = uint8_t((i * 5 + slot) % 64);
     Pictures[slot].image = g_images[slot].data();
     Pictures[slot].palette = g_palettes[slot].data();
+    Pictures[slot].Size = uint32_t(g_images[slot].size());
   }
   GuiPicture.palette = g_palettes[3].data();
   for (int y = 0; y < BoardRows; ++y) {
