@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "gfx/video.h"
 #include "rules/hero.h"
 #include "rules/rules_fixture.h"
 
@@ -163,6 +164,37 @@ TEST_F(HeroTest, AHeroMovedByAnEffectGoesOnFromTheNewCell) {
   EXPECT_EQ(Special(13, 9), 1);
   EXPECT_EQ(Special(5, 5), 0);
   EXPECT_EQ(Special(12, 9), 0);
+}
+
+// Page Up shows the unseen floor plan at level 21 only, without marking anything seen; Page
+// Down blanks the unseen cells again.
+TEST_F(HeroTest, PageUpShowsTheFloorPlanAtLevel21AndPageDownHidesIt) {
+  std::vector<uint8_t> grey(768);  // colour i is the grey i / 4
+  for (int i = 0; i < 768; ++i) grey[i] = uint8_t(i / 3 / 4);
+  std::vector<uint8_t> tile(4 + 24 * 24, 200);
+  tile[0] = tile[2] = 23;
+  tile[1] = tile[3] = 0;
+  GuiPicture.palette = grey.data();
+  Pictures[3].image = tile.data();  // floor 1
+  Pictures[3].palette = grey.data();
+  Pictures[3].Size = uint32_t(tile.size());
+  std::memset(SeenLayer, 0, sizeof SeenLayer);
+  Place(1, 5, 5, 1, 3);
+  Seen(5, 5) = 1;
+  auto middle = [] { return GetPixelRaw(uint16_t(ColumnX[20] + 12), uint16_t(RowY[15] + 12)); };
+
+  MonsterAiLevel = 20;
+  Turn(1, 5, 5, "PgUp Bksp");
+  EXPECT_EQ(middle(), 0);
+  MonsterAiLevel = 21;
+  Turn(1, 5, 5, "PgUp Bksp");
+  EXPECT_NE(middle(), 0);
+  EXPECT_EQ(Seen(20, 15), 0);
+  Turn(1, 5, 5, "PgDn Bksp");
+  const uint16_t grey3 = 1 << 11 | 3 << 5 | 1;  // colour 15 of the ramp in 5-6-5
+  EXPECT_EQ(middle(), grey3);
+  GuiPicture = PictureSlot{};
+  Pictures[3] = PictureSlot{};
 }
 
 struct ShopKeyCase {
