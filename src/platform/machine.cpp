@@ -71,8 +71,8 @@ void LogSpeaker() {
   AudioSpeakerChanged(g_speakerLog.back());
 }
 
-void FreeAllBlocks() {
-  for (auto& [address, block] : g_blocksByAddress) std::free(block.host);
+// A new address space; blocks of an earlier run stay with whoever holds them.
+void ForgetAllBlocks() {
   g_blocksByAddress.clear();
   g_addressByHost.clear();
 }
@@ -102,7 +102,7 @@ void PowerOn() {
   g_cursorRow = g_cursorColumn = 0;
   g_environment.clear();
   g_commandLine.clear();
-  FreeAllBlocks();
+  ForgetAllBlocks();
   g_heapUsed = 0;
   g_closeRequested = false;
   SetStdOutFailing(false);

@@ -433,6 +433,7 @@ TEST_F(CellsTest, PicturesPastTheScreenEdgeDrawOnlyWhatIsOnIt) {
 TEST_F(CellsTest, NumbersOutOfRangeDrawNoPicture) {
   for (int v = 1; v <= 24; ++v) LoadFloor(v, Solid(24, 24, 40));
   for (int p = 1; p <= 42; ++p) LoadEntityPicture(p, Solid(24, 24, 30));
+  Pictures[42 + 26].Size = 24 * 24;  // its header names more than the block holds
   struct Case {
     uint8_t floor;
     uint8_t entity;
@@ -440,7 +441,7 @@ TEST_F(CellsTest, NumbersOutOfRangeDrawNoPicture) {
     bool floorDrawn;
   };
   const Case cases[] = {{0, 0, 0, false}, {25, 0, 0, false}, {255, 0, 0, false}, {1, 150, 0, false},
-                        {1, 5, 43, true}, {1, 5, -3, false}, {1, 99, 0, false}};
+                        {1, 5, 43, true}, {1, 5, -3, false}, {1, 99, 0, false},  {1, 5, 42, true}};
   for (const Case& c : cases) {
     ClearScreen();
     Floor(9, 9) = c.floor;

@@ -1,0 +1,242 @@
+#include "rules/combat.h"
+
+#include <string>
+
+#include "board/board.h"
+#include "console/console.h"
+#include "rules/common.h"
+#include "rules/hero.h"
+#include "rules/shops.h"
+#include "sound/effects.h"
+#include "view/cells.h"
+#include "view/status.h"
+#include "view/visibility.h"
+
+namespace {
+
+constexpr uint8_t SummonedEntity = 9;
+constexpr int HighestPicture = 42;
+
+// Removes a figure that died from the board: a red mark, the kill sound, the bare floor.
+void RemoveFallen(int16_t x, int16_t y) {
+  CellOf(SpecialLayer, x, y) = 0;
+  MarkCell(x, y, 18);
+  SoundKill();
+  Delay(15);
+  DrawFloorCell(x, y, 1);
+}
+
+// Adds v to one of the values of an entity with 8-bit wrap-around; a lowered value sounds
+// the hit, and a negative result becomes 0.
+void AddToValue(int8_t& value, int16_t v) {
+  value = int8_t(value + v);
+  if (v < 0) SoundHit();
+  if (value < 0) value = 0;
+}
+
+void PhysicalAttack(SpecialEntity& target, int16_t power, int16_t def, int16_t life) {
+  ShowMessage("Physical attack  | off | def | life ", 16);
+  ShowMessage(
+      "         Power***|  " + IntToStr(power) + "  |  " + IntToStr(def) + "  |  " + IntToStr(life),
+      2);
+  const int attackRoll = Random(uint16_t(power));
+  const int defenceRoll = Random(uint16_t(def));
+  int damage = attackRoll - defenceRoll;
+  if (damage < 0) damage = 0;
+  int newLife = life - damage;
+  if (newLife < 0) newLife = 0;
+  target.Life = int8_t(newLife);
+  ShowMessage("         Result  |  " + IntToStr(attackRoll) + "  |  " + IntToStr(defenceRoll) +
+                  "  |  " + IntToStr(newLife),
+              2);
+  if (damage > 0) {
+    SoundHit();
+  } else {
+    SoundFail();
+  }
+}
+
+void MagicalAttack(SpecialEntity& target, int16_t power, int16_t mind) {
+  const int m = -power;
+  ShowMessage("Magical attack  | off | def | mind ", 32);
+  ShowMessage("        Power***|  " + IntToStr(m) + "  |  0  |  " + IntToStr(mind), 2);
+  const int roll = Random(uint16_t(m));
+  int newMind = mind - roll;
+  if (newMind < 0) newMind = 0;
+  target.Mind = int8_t(newMind);
+  ShowMessage("        Result  |  " + IntToStr(roll) + "  |  0  |  " + IntToStr(newMind), 2);
+  if (roll > 0) {
+    SoundHit();
+  } else {
+    SoundFail();
+  }
+}
+
+// Effect 11: uncovers an unseen cell and what can be seen from it.
+void RevealCell(int16_t c, int16_t r) {
+  if (!OnBoard(c, r) || CellOf(SeenLayer, c, r) != 0) return;
+  DrawFloorCell(c, r, 1);
+  RevealFrom(c, r);
+}
+
+// Carries out effect code `code` of an object taken by attacker a in (ax, ay); t is the
+// target entity, which code 16 replaces.
+void CarryOutEffect(const int16_t effect[6], uint8_t a, int16_t& ax, int16_t& ay, int16_t& tx,
+                    int16_t& ty, uint8_t& t) {
+  SpecialEntity& attacker = Entities[a];
+  const int16_t v = effect[2];
+  const int16_t c = effect[2];
+  const int16_t r = effect[3];
+  switch (effect[1]) {
+    case 2:
+      AddToValue(attacker.Walk, v);
+      break;
+    case 3:
+      // Only the kind of attack the entity already has is strengthened.
+      if (attacker.Off > 0 && v > 0) attacker.Off = int8_t(attacker.Off + v);
+      if (attacker.Off < 0 && v < 0) attacker.Off = int8_t(attacker.Off + v);
+      break;
+    case 4:
+      AddToValue(attacker.Def, v);
+      break;
+    case 5:
+      AddToValue(attacker.Life, v);
+      break;
+    case 6:
+      AddToValue(attacker.Mind, v);
+      break;
+    case 7:
+      attacker.Gold = int16_t(attacker.Gold + v);
+      if (v < 0) SoundHit();
+      if (attacker.Gold < 0) attacker.Gold = 0;
+      break;
+    case 8:
+      attacker.RedKeys = int8_t(attacker.RedKeys + 1);
+      break;
+    case 9:
+      attacker.BlueKeys = int8_t(attacker.BlueKeys + 1);
+      break;
+    case 10:  // teleport to a free cell
+      if (OnBoard(c, r) && CellOf(SpecialLayer, c, r) == 0) {
+        CellOf(SpecialLayer, ax, ay) = 0;
+        DrawFloorCell(ax, ay, 1);
+        ax = c;
+        ay = r;
+        CellOf(SpecialLayer, ax, ay) = a;
+        RevealFrom(ax, ay);
+      }
+      break;
+    case 11:
+      RevealCell(c, r);
+      break;
+    case 12:
+      if (OnBoard(c, r) && CellOf(SpecialLayer, c, r) == 0) {
+        CellOf(SpecialLayer, c, r) = SummonedEntity;
+        if (CellOf(SeenLayer, c, r) != 0) DrawCell(c, r, 1);
+      }
+      break;
+    case 13:
+      if (OnBoard(c, r) && CellOf(SpecialLayer, c, r) == 0) {
+        CellOf(SpecialLayer, c, r) = SummonedEntity;
+        DrawCell(c, r, 1);
+        RevealFrom(c, r);
+      }
+      break;
+    case 14:
+      RevealBoard(true);
+      break;
+    case 15: {  // trap: strikes the one who set it off
+      int16_t virtualX = VirtualAttacker;
+      int16_t power = v;
+      ResolveAttack(virtualX, power, ax, ay);
+      break;
+    }
+    case 16:
+      if (v >= 1 && v <= EntitySlots) {
+        CellOf(SpecialLayer, tx, ty) = uint8_t(v);
+        t = uint8_t(v);
+      }
+      break;
+    case 17:
+      BargainsShop(a);
+      break;
+    case 18:
+      attacker.Life = 0;
+      break;
+    case 19:
+      QuestEndState = 2;
+      break;
+    case 20:
+      QuestEndState = 3;
+      break;
+    case 21:
+      QuestEndState = 3;
+      RevealCell(c, r);
+      break;
+    default:
+      break;  // 1 and codes above 21: only the use itself
+  }
+}
+
+}  // namespace
+
+void ResolveAttack(int16_t& ax, int16_t& ay, int16_t& tx, int16_t& ty) {
+  UseInterfacePalette();
+  FrameCell(tx, ty, 23);
+
+  const bool hasAttacker = ax < VirtualAttacker;
+  const uint8_t a = hasAttacker ? CellOf(SpecialLayer, ax, ay) : 0;
+  const int16_t power = hasAttacker ? int16_t(Entities[a].Off) : ay;
+
+  uint8_t t = CellOf(SpecialLayer, tx, ty);
+  SpecialEntity& target = Entities[t];
+  const int16_t def = target.Def;
+  const int16_t life = target.Life;
+  const int16_t mind = target.Mind;
+  int16_t effect[6];
+  for (int i = 1; i <= 5; ++i) effect[i] = target.Effect[i];
+  effect[0] = 0;
+
+  if (target.Kind < 3) {
+    if (power > 0) PhysicalAttack(target, power, def, life);
+    if (power < 0) MagicalAttack(target, power, mind);
+    // Also without a roll: a target already at 0 dies from any attack.
+    if ((target.Life == 0 || target.Mind == 0) && hasAttacker) {
+      target.Kind = 3;
+      RemoveFallen(tx, ty);
+    }
+  }
+
+  if (target.Kind == 3 && hasAttacker) {
+    SpecialEntity& attacker = Entities[a];
+    attacker.RedKeys = int8_t(attacker.RedKeys + target.RedKeys);
+    attacker.BlueKeys = int8_t(attacker.BlueKeys + target.BlueKeys);
+    attacker.Gold = int16_t(attacker.Gold + target.Gold);
+    if (target.Gold > 0) {
+      ShowMessage(attacker.Name.str() + " gained " + IntToStr(target.Gold) + " gold.", 2);
+    }
+    if (target.Message1.empty() || target.Message1[0] != '-') {
+      ShowMessage(target.Message1, 16);
+    }
+    if (target.Message2.empty() || target.Message2[0] != '-') {
+      ShowMessage(target.Message2, 16);
+    }
+
+    if (effect[1] > 0) {
+      SoundUse();
+      CarryOutEffect(effect, a, ax, ay, tx, ty, t);
+      SpecialEntity& used = Entities[t];
+      if (effect[4] == 0 && used.Kind == 3) used.Kind = 4;
+      if (effect[5] > 0) {
+        // The low byte is the new picture; one past the last picture is left alone.
+        const int8_t picture = int8_t(effect[5] & 0xFF);
+        if (picture <= HighestPicture) used.Picture = picture;
+        if (effect[5] == 255) CellOf(SpecialLayer, tx, ty) = 0;
+      }
+      if (attacker.Life == 0 || attacker.Mind == 0) RemoveFallen(ax, ay);
+    }
+  }
+
+  if (hasAttacker) DrawCell(ax, ay, 1);
+  DrawCell(tx, ty, 1);
+}

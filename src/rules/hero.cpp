@@ -1,0 +1,319 @@
+#include "rules/hero.h"
+
+#include <limits>
+#include <string>
+
+#include "board/board.h"
+#include "console/console.h"
+#include "gfx/font.h"
+#include "gfx/video.h"
+#include "rules/combat.h"
+#include "rules/common.h"
+#include "rules/doors.h"
+#include "rules/shops.h"
+#include "shell/menus.h"
+#include "sound/effects.h"
+#include "view/cells.h"
+#include "view/edges.h"
+#include "view/screenshot.h"
+#include "view/status.h"
+#include "view/visibility.h"
+
+uint8_t LastKey = 0;
+
+namespace {
+
+constexpr uint8_t KeyBackspace = 8;
+constexpr uint8_t KeyEnter = 13;
+constexpr uint8_t KeyEscape = 27;
+constexpr uint8_t KeySpace = 32;
+constexpr uint8_t KeyUp = 72;
+constexpr uint8_t KeyPageUp = 73;
+constexpr uint8_t KeyLeft = 75;
+constexpr uint8_t KeyRight = 77;
+constexpr uint8_t KeyDown = 80;
+constexpr uint8_t KeyPageDown = 81;
+constexpr uint8_t KeyScreenshot = 's';
+
+constexpr int16_t PanelX = 682;
+constexpr int16_t PanelY = 68;
+constexpr int16_t NoTarget = 255;
+
+// A cell frame whose colour runs up and down between two limits, one step per clock tick.
+struct Pulse {
+  uint8_t colour;
+  int8_t step = 0;
+  uint32_t lastTime = 0;
+};
+
+void PulseFrame(Pulse& pulse, uint8_t low, uint8_t high, int16_t x, int16_t y) {
+  if (pulse.colour > high) pulse.step = -1;
+  if (pulse.colour < low) pulse.step = 1;
+  uint32_t now = GetTime();
+  if (now > pulse.lastTime) {
+    pulse.colour = uint8_t(pulse.colour + pulse.step);
+    pulse.lastTime = now;
+    FrameCell(x, y, pulse.colour);
+  }
+}
+
+// The neighbour of (x, y) in the direction of an arrow key code.
+bool Direction(uint8_t key, int16_t& dx, int16_t& dy) {
+  dx = dy = 0;
+  switch (key) {
+    case KeyLeft:
+      dx = -1;
+      return true;
+    case KeyRight:
+      dx = 1;
+      return true;
+    case KeyDown:
+      dy = 1;
+      return true;
+    case KeyUp:
+      dy = -1;
+      return true;
+    default:
+      return false;
+  }
+}
+
+void Screenshot() {
+  TakeScreenshot();
+  ShowMessage("Screenshot saved to file.", 2);
+}
+
+// Weapon heroes shop in the armoury, magic users in the library.
+void OpenShop() {
+  if (Entities[CurrentEntity].Off < 0) {
+    LibraryShop(CurrentEntity);
+  } else {
+    ArmouryShop(CurrentEntity);
+  }
+}
+
+// The selected target of the running target choice and whether the last try found an enemy.
+int16_t g_targetX = NoTarget;
+int16_t g_targetY = 0;
+bool g_found = false;
+
+void TryTarget(int16_t fromX, int16_t fromY, int16_t toX, int16_t toY) {
+  g_found = false;
+  if (IsTarget(fromX, fromY, toX, toY)) {
+    g_targetX = toX;
+    g_targetY = toY;
+    if (IsEnemy(fromX, fromY, toX, toY)) g_found = true;
+  }
+}
+
+uint8_t TargetEntity() {
+  return CellOf(SpecialLayer, g_targetX, g_targetY);
+}
+
+void NoticeTrap() {
+  if (CurrentEntity == 2 && Entities[TargetEntity()].Effect[1] == 15) {
+    ShowMessage("You notice a trap mechanism on the target.", 2);
+  }
+}
+
+}  // namespace
+
+bool CanStep(int16_t fromX, int16_t fromY, int16_t toX, int16_t toY, int16_t needSeen,
+             int16_t needEmpty, int16_t act) {
+  if (!OnBoard(toX, toY)) return false;
+  if (needSeen == 1 && CellOf(SeenLayer, toX, toY) == 0) return false;
+  if (needEmpty == 1 && CellOf(SpecialLayer, toX, toY) != 0) return false;
+  if (CellOf(FloorLayer, fromX, fromY) == CellOf(FloorLayer, toX, toY)) return true;
+
+  // Across an area border only through a door. The three decodes run in this order whatever
+  // the direction; each door test reads the bits of the decode just before it.
+  DecodeDoorCell(uint8_t(fromX), uint8_t(fromY));
+  if (toX < fromX && DoorLowBitCount > 0 && PassDoorEdge(DoorSide::West, fromX, fromY, act)) {
+    return true;
+  }
+  if (toY < fromY && DoorHighBitCount > 0 && PassDoorEdge(DoorSide::North, fromX, fromY, act)) {
+    return true;
+  }
+  DecodeDoorCell(uint8_t(fromX + 1), uint8_t(fromY));
+  if (toX > fromX && DoorLowBitCount > 0 && PassDoorEdge(DoorSide::East, fromX, fromY, act)) {
+    return true;
+  }
+  DecodeDoorCell(uint8_t(fromX), uint8_t(fromY + 1));
+  if (toY > fromY && DoorHighBitCount > 0 && PassDoorEdge(DoorSide::South, fromX, fromY, act)) {
+    return true;
+  }
+  return false;
+}
+
+bool IsTarget(int16_t fromX, int16_t fromY, int16_t toX, int16_t toY) {
+  if (!CanStep(fromX, fromY, toX, toY, 1, 0, 0)) return false;
+  uint8_t e = CellOf(SpecialLayer, toX, toY);
+  return e != 0 && Entities[e].Kind < 4;
+}
+
+bool IsEnemy(int16_t fromX, int16_t fromY, int16_t toX, int16_t toY) {
+  if (!CanStep(fromX, fromY, toX, toY, 1, 0, 0)) return false;
+  uint8_t e = CellOf(SpecialLayer, toX, toY);
+  return e != 0 && Entities[e].Kind != KindAt(fromX, fromY);
+}
+
+void ChooseTarget(int16_t& x, int16_t& y, int16_t& mode) {
+  g_targetX = NoTarget;
+  mode = 0;
+  Pulse pulse{23};
+
+  // The first enemy west, east, south or north; otherwise the last valid target in that order.
+  TryTarget(x, y, int16_t(x - 1), y);
+  if (!g_found) TryTarget(x, y, int16_t(x + 1), y);
+  if (!g_found) TryTarget(x, y, x, int16_t(y + 1));
+  if (!g_found) TryTarget(x, y, x, int16_t(y - 1));
+
+  if (g_targetX == NoTarget) {
+    LastKey = KeyBackspace;
+    ShowMessage("No targets...", 5);
+    pulse.lastTime = std::numeric_limits<uint32_t>::max();
+  } else {
+    FrameCell(g_targetX, g_targetY, 23);
+    DrawStatusPanel(TargetEntity(), 16, PanelX, PanelY);
+    ShowMessage("Choose your target...", 2);
+    NoticeTrap();
+  }
+
+  do {
+    PulseFrame(pulse, 17, 22, g_targetX, g_targetY);
+    if (!KeyPressed()) continue;
+    if (LastKey != KeyBackspace) LastKey = ReadKey();
+    const int16_t previousX = g_targetX;
+    const int16_t previousY = g_targetY;
+    int16_t dx, dy;
+    if (Direction(LastKey, dx, dy)) {
+      TryTarget(x, y, int16_t(x + dx), int16_t(y + dy));
+    } else if (LastKey == KeyEnter) {
+      ResolveAttack(x, y, g_targetX, g_targetY);
+      mode = 2;
+    } else if (LastKey == KeyPageUp) {
+      if (MonsterAiLevel == 21) RevealBoard(false);
+    } else if (LastKey == KeyPageDown) {
+      RefreshEdges();
+    } else if (LastKey == KeyScreenshot) {
+      Screenshot();
+    } else if (LastKey == KeySpace) {
+      OpenShop();
+    } else if (LastKey == KeyEscape) {
+      GameMenu();
+    }
+    if (g_targetX != previousX || g_targetY != previousY) {
+      NoticeTrap();
+      DrawCell(previousX, previousY, 1);
+      DrawStatusPanel(TargetEntity(), 16, PanelX, PanelY);
+    }
+  } while (!(LastKey == KeyBackspace || QuestEndState != 0 || mode == 2));
+
+  if (g_targetX != NoTarget) {
+    DrawStatusPanel(CellOf(SpecialLayer, x, y), 32, PanelX, PanelY);
+    DrawCell(g_targetX, g_targetY, 1);
+  }
+  LastKey = 0;
+}
+
+void HeroTurn(int16_t x, int16_t y) {
+  // Settle pause: keys still arriving from the last turn are thrown away.
+  for (int i = 0; i < 7; ++i) {
+    Delay(10);
+    while (KeyPressed()) LastKey = ReadKey();
+  }
+  DrawStatusPanel(CurrentEntity, 32, PanelX, PanelY);
+  SpecialEntity& hero = Entities[CurrentEntity];
+  int16_t movesLeft = hero.Walk;
+  ShowMessage(hero.Name.str() + " make your move...", 2);
+  LastKey = 0;
+  int16_t attackMode = 0;
+  Pulse pulse{39};
+
+  do {
+    PulseFrame(pulse, 33, 38, x, y);
+    if (!KeyPressed()) continue;
+    const int16_t oldX = x;
+    const int16_t oldY = y;
+    LastKey = ReadKey();
+    int16_t dx, dy;
+    if (Direction(LastKey, dx, dy)) {
+      const int16_t nx = int16_t(x + dx), ny = int16_t(y + dy);
+      const int16_t jx = int16_t(nx + dx), jy = int16_t(ny + dy);
+      if (CanStep(x, y, nx, ny, 0, 1, 1) && movesLeft > 0) {
+        x = nx;
+        y = ny;
+      } else if (CanStep(x, y, nx, ny, 0, 0, 1) && CanStep(nx, ny, jx, jy, 0, 1, 1) &&
+                 KindAt(nx, ny) == 1 && movesLeft > 1) {
+        // The jump over a fellow hero; the step below takes the second move.
+        x = jx;
+        y = jy;
+        --movesLeft;
+      }
+    } else if (LastKey == KeyPageUp) {
+      if (MonsterAiLevel == 21) RevealBoard(false);
+    } else if (LastKey == KeyPageDown) {
+      RefreshEdges();
+    } else if (LastKey == KeyScreenshot) {
+      Screenshot();
+    } else if (LastKey == KeyEnter) {
+      if (attackMode == 0) attackMode = 1;
+    } else if (LastKey == KeySpace) {
+      OpenShop();
+    } else if (LastKey == KeyEscape) {
+      GameMenu();
+    }
+
+    if (x != oldX || y != oldY) {
+      SoundWalk();
+      --movesLeft;
+      ShowMovesLeft(uint8_t(movesLeft), attackMode == 0 ? 2 : 16);
+      CellOf(SpecialLayer, oldX, oldY) = 0;
+      CellOf(SpecialLayer, x, y) = CurrentEntity;
+      DrawFloorCell(oldX, oldY, 1);
+      DrawCell(x, y, 1);
+      RevealFrom(x, y);
+    }
+    if (attackMode == 1) ChooseTarget(x, y, attackMode);
+    // After the last move the target choice opens by itself, unless an attack was made.
+    if (attackMode == 0 && movesLeft == 0) ChooseTarget(x, y, attackMode);
+    if (CellOf(SpecialLayer, x, y) == 0) LastKey = KeyBackspace;
+  } while (!(LastKey == KeyBackspace || QuestEndState != 0 || movesLeft == 0));
+
+  DrawCell(x, y, 1);
+}
+
+void ShowMovesLeft(uint8_t n, uint8_t colour) {
+  UseInterfacePalette();
+  SetColour(colour);
+  SetFillColour(3);
+  Bar(718, 181, 784, 191);
+  OutTextXY(718, 182, Tally(n));
+}
+
+void RevealBoard(bool all) {
+  for (int16_t x = 0; x < BoardColumns; ++x) {
+    for (int16_t y = 0; y < BoardRows; ++y) {
+      if (CellOf(SeenLayer, x, y) == 0) DrawFloorCell(x, y, 1);
+    }
+  }
+  if (!all) return;
+  for (int16_t x = 0; x < BoardColumns; ++x) {
+    for (int16_t y = 0; y < BoardRows; ++y) {
+      if (CellOf(SeenLayer, x, y) == 0) DrawCell(x, y, 1);
+    }
+  }
+  for (uint8_t& seen : SeenLayer) seen = 1;
+}
+
+void RefreshEdges() {
+  for (int16_t x = 0; x < BoardColumns; ++x) {
+    for (int16_t y = 0; y < BoardRows; ++y) {
+      if (CellOf(SeenLayer, x, y) != 0) {
+        DrawCellEdges(x, y, 1);
+      } else {
+        FillCell(x, y, 15);
+      }
+    }
+  }
+}

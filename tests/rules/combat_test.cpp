@@ -1,0 +1,445 @@
+// Attacks, deaths, the hand-over of what a figure or object holds, and the effect codes.
+#include <string>
+#include <vector>
+
+#include "rules/combat.h"
+#include "rules/rules_fixture.h"
+
+namespace {
+
+class CombatTest : public RulesTest {
+ protected:
+  // The attacker in (5, 5) acts on its east neighbour (6, 5).
+  void Attack() {
+    int16_t ax = 5, ay = 5, tx = 6, ty = 5;
+    ResolveAttack(ax, ay, tx, ty);
+    attackerX = ax;
+    attackerY = ay;
+  }
+  // An object east of hero 1 with the effect code and its words.
+  SpecialEntity& Object(int16_t code, int16_t v = 0, int16_t r = 0, int16_t keep = 0,
+                        int16_t picture = 0) {
+    SpecialEntity& object = Place(40, 6, 5, 3);
+    object.Picture = 5;
+    object.Effect[1] = code;
+    object.Effect[2] = v;
+    object.Effect[3] = r;
+    object.Effect[4] = keep;
+    object.Effect[5] = picture;
+    return object;
+  }
+  // The two rolls the next attack of `power` against `def` will make.
+  static std::pair<int, int> NextRolls(int power, int def) {
+    const uint32_t seed = RandomSeed;
+    const int attack = Random(uint16_t(power));
+    const int defence = Random(uint16_t(def));
+    RandomSeed = seed;
+    return {attack, defence};
+  }
+  int16_t attackerX = 0, attackerY = 0;
+};
+
+TEST_F(CombatTest, PhysicalAttackRollsPowerThenDefence) {
+  bool sawHit = false, sawMiss = false;
+  for (uint32_t seed = 1; seed <= 40; ++seed) {
+    SetUp();
+    Place(1, 5, 5, 1, 0, 3);
+    Place(30, 6, 5, 2, 0, 0, 2, 4);
+    RandomSeed = seed * 7919;
+    const auto [attack, defence] = NextRolls(3, 2);
+    const int damage = attack > defence ? attack - defence : 0;
+    Attack();
+    const std::string result = "         Result  |  " + std::to_string(attack) + "  |  " +
+                               std::to_string(defence) + "  |  " + std::to_string(4 - damage);
+    EXPECT_EQ(Messages(), (std::vector<std::string>{"Physical attack  | off | def | life ",
+                                                    "         Power***|  3  |  2  |  4", result}));
+    EXPECT_EQ(Entities[30].Life, 4 - damage);
+    EXPECT_EQ(Sounds(), std::vector<std::string>{damage > 0 ? "hit" : "fail"});
+    EXPECT_EQ(MessageColours[4], 16);
+    (damage > 0 ? sawHit : sawMiss) = true;
+  }
+  EXPECT_TRUE(sawHit && sawMiss);
+}
+
+TEST_F(CombatTest, DamageBeyondLifeStopsAtZeroAndKills) {
+  Place(1, 5, 5, 1, 0, 100);
+  Place(30, 6, 5, 2, 0, 0, 0, 1);
+  RandomSeed = 12345;
+  ASSERT_GT(NextRolls(100, 0).first, 1);
+  Attack();
+  EXPECT_EQ(MessageLines[6].str().substr(MessageLines[6].size() - 3), "  0");
+  EXPECT_EQ(Entities[30].Life, 0);
+  EXPECT_EQ(Entities[30].Kind, 3);
+  EXPECT_EQ(Special(6, 5), 0);
+  EXPECT_EQ(Sounds(), (std::vector<std::string>{"hit", "kill"}));
+}
+
+TEST_F(CombatTest, MagicalAttackIgnoresDefenceAndStrikesTheMind) {
+  Place(1, 5, 5, 1, 0, -4);
+  Place(30, 6, 5, 2, 0, 0, 9, 5, 3);
+  RandomSeed = 99;
+  const int roll = NextRolls(4, 0).first;
+  const int mind = roll > 3 ? 0 : 3 - roll;
+  Attack();
+  EXPECT_EQ(MessageLines[4], "Magical attack  | off | def | mind ");
+  EXPECT_EQ(MessageColours[4], 32);
+  EXPECT_EQ(MessageLines[5], "        Power***|  4  |  0  |  3");
+  EXPECT_EQ(MessageLines[6],
+            "        Result  |  " + std::to_string(roll) + "  |  0  |  " + std::to_string(mind));
+  EXPECT_EQ(Entities[30].Mind, mind);
+  EXPECT_EQ(Entities[30].Life, 5);
+  EXPECT_EQ(Special(6, 5), mind == 0 ? 0 : 30);
+}
+
+TEST_F(CombatTest, WithoutOffenceNoRollButAnEmptyMindStillDies) {
+  Place(1, 5, 5, 1, 0, 0);
+  Place(30, 6, 5, 2, 0, 0, 0, 5, 1);
+  Attack();
+  EXPECT_TRUE(Messages().empty());
+  EXPECT_EQ(Special(6, 5), 30);
+  Entities[30].Mind = 0;
+  Attack();
+  EXPECT_EQ(Special(6, 5), 0);
+  EXPECT_EQ(Entities[30].Kind, 3);
+}
+
+TEST_F(CombatTest, TheKillerTakesGoldKeysAndMessages) {
+  SpecialEntity& hero = Place(1, 5, 5, 1, 0, 1);
+  hero.Gold = 5;
+  hero.RedKeys = 1;
+  SpecialEntity& orc = Place(30, 6, 5, 2, 0, 0, 0, 0);
+  orc.Gold = 100;
+  orc.RedKeys = 1;
+  orc.BlueKeys = 2;
+  orc.Message1 = "The orc drops a map.";
+  orc.Message2 = "-no second line";
+  Attack();
+  EXPECT_EQ(hero.Gold, 105);
+  EXPECT_EQ(hero.RedKeys, 2);
+  EXPECT_EQ(hero.BlueKeys, 2);
+  EXPECT_EQ(orc.Gold, 100);  // the dead keep their own values
+  EXPECT_EQ(MessageLines[5], "E1 gained 100 gold.");
+  EXPECT_EQ(MessageLines[6], "The orc drops a map.");
+  EXPECT_EQ(MessageColours[6], 16);
+}
+
+struct ChestCase {
+  const char* what;
+  int16_t code, keep;
+  int8_t kindAfter;
+  int16_t goldAfterTwo;
+};
+
+class ChestTest : public CombatTest, public ::testing::WithParamInterface<ChestCase> {};
+
+TEST_P(ChestTest, IsUsedUpOnlyWithAnEffectAndNoKeepFlag) {
+  const ChestCase& c = GetParam();
+  Place(1, 5, 5, 1);
+  Object(c.code, 0, 0, c.keep).Gold = 100;
+  Attack();
+  EXPECT_EQ(Entities[40].Kind, c.kindAfter) << c.what;
+  if (Entities[40].Kind < 4) Attack();
+  EXPECT_EQ(Entities[1].Gold, c.goldAfterTwo) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(Chests, ChestTest,
+                         ::testing::Values(ChestCase{"effect 1, used up", 1, 0, 4, 100},
+                                           ChestCase{"no effect, reusable", 0, 0, 3, 200},
+                                           ChestCase{"effect 1, kept", 1, 1, 3, 200}));
+
+enum class Field { Walk, Off, Def, Life, Mind, Gold, RedKeys, BlueKeys };
+
+struct ValueCase {
+  const char* what;
+  int16_t code, v;
+  Field field;
+  int before, after;
+  std::vector<std::string> sounds;
+};
+
+int FieldOf(const SpecialEntity& e, Field f) {
+  switch (f) {
+    case Field::Walk:
+      return e.Walk;
+    case Field::Off:
+      return e.Off;
+    case Field::Def:
+      return e.Def;
+    case Field::Life:
+      return e.Life;
+    case Field::Mind:
+      return e.Mind;
+    case Field::Gold:
+      return e.Gold;
+    case Field::RedKeys:
+      return e.RedKeys;
+    case Field::BlueKeys:
+      break;
+  }
+  return e.BlueKeys;
+}
+
+void SetField(SpecialEntity& e, Field f, int v) {
+  switch (f) {
+    case Field::Walk:
+      e.Walk = int8_t(v);
+      break;
+    case Field::Off:
+      e.Off = int8_t(v);
+      break;
+    case Field::Def:
+      e.Def = int8_t(v);
+      break;
+    case Field::Life:
+      e.Life = int8_t(v);
+      break;
+    case Field::Mind:
+      e.Mind = int8_t(v);
+      break;
+    case Field::Gold:
+      e.Gold = int16_t(v);
+      break;
+    case Field::RedKeys:
+      e.RedKeys = int8_t(v);
+      break;
+    case Field::BlueKeys:
+      e.BlueKeys = int8_t(v);
+      break;
+  }
+}
+
+class ValueEffectTest : public CombatTest, public ::testing::WithParamInterface<ValueCase> {};
+
+TEST_P(ValueEffectTest, ChangesTheTakersValue) {
+  const ValueCase& c = GetParam();
+  SpecialEntity& hero = Place(1, 5, 5, 1, 0, 0);
+  SetField(hero, c.field, c.before);
+  Object(c.code, c.v);
+  Attack();
+  EXPECT_EQ(FieldOf(hero, c.field), c.after) << c.what;
+  EXPECT_EQ(Sounds(), c.sounds) << c.what;
+  EXPECT_EQ(Entities[40].Kind, 4) << c.what;
+}
+
+const std::vector<std::string> Used = {"use"};
+const std::vector<std::string> UsedAndHurt = {"use", "hit"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Effects, ValueEffectTest,
+    ::testing::Values(ValueCase{"walk up", 2, 2, Field::Walk, 3, 5, Used},
+                      ValueCase{"walk down stops at 0", 2, -5, Field::Walk, 3, 0, UsedAndHurt},
+                      ValueCase{"walk wraps as a byte, then stops at 0", 2, 10, Field::Walk, 120, 0,
+                                Used},
+                      ValueCase{"weapon strengthened", 3, 1, Field::Off, 2, 3, Used},
+                      ValueCase{"weapon not turned to magic", 3, -1, Field::Off, 2, 2, Used},
+                      ValueCase{"magic strengthened", 3, -1, Field::Off, -2, -3, Used},
+                      ValueCase{"magic not turned to weapon", 3, 1, Field::Off, -2, -2, Used},
+                      ValueCase{"no attack gains nothing", 3, 1, Field::Off, 0, 0, Used},
+                      ValueCase{"defence down stops at 0", 4, -1, Field::Def, 0, 0, UsedAndHurt},
+                      ValueCase{"life up", 5, 3, Field::Life, 5, 8, Used},
+                      ValueCase{"mind down", 6, -2, Field::Mind, 5, 3, UsedAndHurt},
+                      ValueCase{"gold up", 7, 30, Field::Gold, 20, 50, Used},
+                      ValueCase{"gold down stops at 0", 7, -50, Field::Gold, 20, 0, UsedAndHurt},
+                      ValueCase{"red key", 8, 0, Field::RedKeys, 0, 1, Used},
+                      ValueCase{"blue key", 9, 0, Field::BlueKeys, 2, 3, Used},
+                      ValueCase{"code 1 does nothing more", 1, 5, Field::Life, 5, 5, Used},
+                      ValueCase{"codes above 21 do nothing more", 22, 5, Field::Life, 5, 5, Used}));
+
+TEST_F(CombatTest, CodeEighteenKillsTheTakerWhoKeepsHisKind) {
+  Place(1, 5, 5, 1);
+  Object(18);
+  Attack();
+  EXPECT_EQ(Entities[1].Life, 0);
+  EXPECT_EQ(Entities[1].Kind, 1);
+  EXPECT_EQ(Special(5, 5), 0);
+  EXPECT_EQ(Sounds(), (std::vector<std::string>{"use", "kill"}));
+}
+
+struct TeleportCase {
+  const char* what;
+  int16_t c, r;
+  bool occupied;
+  int16_t expectedX, expectedY;
+};
+
+class TeleportTest : public CombatTest, public ::testing::WithParamInterface<TeleportCase> {};
+
+TEST_P(TeleportTest, MovesTheTakerOnlyIntoAFreeCellOnTheBoard) {
+  const TeleportCase& c = GetParam();
+  std::memset(SeenLayer, 0, sizeof SeenLayer);
+  Place(1, 5, 5, 1);
+  Object(10, c.c, c.r);
+  if (c.occupied) Place(50, c.c, c.r, 3);
+  Attack();
+  EXPECT_EQ(attackerX, c.expectedX) << c.what;
+  EXPECT_EQ(attackerY, c.expectedY) << c.what;
+  EXPECT_EQ(Special(c.expectedX, c.expectedY), 1) << c.what;
+  if (c.expectedX != 5) {
+    EXPECT_EQ(Special(5, 5), 0);
+    EXPECT_EQ(Seen(c.expectedX, c.expectedY), 1);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Teleports, TeleportTest,
+                         ::testing::Values(TeleportCase{"free cell", 20, 15, false, 20, 15},
+                                           TeleportCase{"occupied cell", 20, 15, true, 5, 5},
+                                           TeleportCase{"off the board", 26, 15, false, 5, 5},
+                                           TeleportCase{"negative row", 3, -1, false, 5, 5}));
+
+TEST_F(CombatTest, BoardEffectsRevealAndSummon) {
+  // 11: an unseen cell and its area become seen.
+  std::memset(SeenLayer, 0, sizeof SeenLayer);
+  Area(15, 0, 25, 18, 2);
+  Place(1, 5, 5, 1);
+  Object(11, 20, 3);
+  Attack();
+  EXPECT_EQ(Seen(20, 3), 1);
+  EXPECT_EQ(Seen(24, 17), 1);
+  EXPECT_EQ(Seen(0, 0), 0);
+
+  // 12 and 13 put entity 9 into a free cell; 13 also reveals from it.
+  std::memset(SeenLayer, 0, sizeof SeenLayer);
+  Object(12, 20, 3);
+  Attack();
+  EXPECT_EQ(Special(20, 3), 9);
+  EXPECT_EQ(Seen(20, 3), 0);
+  Object(12, 20, 3);
+  Special(20, 3) = 33;
+  Attack();
+  EXPECT_EQ(Special(20, 3), 33);
+  Object(13, 21, 3);
+  Attack();
+  EXPECT_EQ(Special(21, 3), 9);
+  EXPECT_EQ(Seen(24, 17), 1);
+
+  // 14: everything.
+  Object(14);
+  Attack();
+  for (uint8_t seen : SeenLayer) ASSERT_EQ(seen, 1);
+}
+
+TEST_F(CombatTest, EffectCellsOffTheBoardDoNothing) {
+  std::memset(SeenLayer, 0, sizeof SeenLayer);
+  Place(1, 5, 5, 1);
+  for (int16_t code : {11, 12, 13}) {
+    Object(code, 30, 3);
+    Attack();
+    Object(code, 3, 19);
+    Attack();
+  }
+  for (uint8_t e : SpecialLayer) ASSERT_TRUE(e == 0 || e == 1 || e == 40);
+  Object(21, -1, 3);
+  Attack();
+  EXPECT_EQ(QuestEndState, 3);
+  for (uint8_t seen : SeenLayer) ASSERT_EQ(seen, 0);
+}
+
+TEST_F(CombatTest, EndCodes) {
+  Place(1, 5, 5, 1);
+  Object(19);
+  Attack();
+  EXPECT_EQ(QuestEndState, 2);
+  QuestEndState = 0;
+  Object(20);
+  Attack();
+  EXPECT_EQ(QuestEndState, 3);
+  QuestEndState = 0;
+  std::memset(SeenLayer, 0, sizeof SeenLayer);
+  Object(21, 10, 10);
+  Attack();
+  EXPECT_EQ(QuestEndState, 3);
+  EXPECT_EQ(Seen(10, 10), 1);
+}
+
+TEST_F(CombatTest, CodeSixteenReplacesTheObject) {
+  Place(1, 5, 5, 1);
+  SpecialEntity& gate = Place(41, 0, 0, 3);  // stands elsewhere too
+  gate.Picture = 8;
+  Special(0, 0) = 0;
+  Object(16, 41, 0, 0, 12);
+  Attack();
+  EXPECT_EQ(Special(6, 5), 41);
+  EXPECT_EQ(gate.Kind, 4);  // used up in place of the object
+  EXPECT_EQ(gate.Picture, 12);
+  EXPECT_EQ(Entities[40].Kind, 3);
+  EXPECT_EQ(Entities[40].Picture, 5);
+
+  // With 255 the new entity leaves the board in the same call.
+  gate.Kind = 3;
+  Object(16, 41, 0, 1, 255);
+  Attack();
+  EXPECT_EQ(Special(6, 5), 0);
+  EXPECT_EQ(gate.Picture, -1);
+}
+
+TEST_F(CombatTest, CodeSixteenOutsideTheTableAndPicturesPastTheLastChangeNothing) {
+  Place(1, 5, 5, 1);
+  for (int16_t v : {0, 100, -3}) {
+    Object(16, v, 0, 1);
+    Attack();
+    EXPECT_EQ(Special(6, 5), 40) << v;
+  }
+  Object(1, 0, 0, 1, 43);
+  Attack();
+  EXPECT_EQ(Entities[40].Picture, 5);
+  Object(1, 0, 0, 1, 42);
+  Attack();
+  EXPECT_EQ(Entities[40].Picture, 42);
+}
+
+TEST_F(CombatTest, TrapStrikesTheMindAndTheOuterCallDecidesTheDeath) {
+  bool sawDeath = false, sawSurvival = false;
+  for (uint32_t seed = 1; seed <= 30; ++seed) {
+    SetUp();
+    Place(1, 5, 5, 1, 0, 2, 0, 5, 3);
+    Object(15, -5);
+    RandomSeed = seed * 104729;
+    const int roll = NextRolls(5, 0).first;
+    Attack();
+    EXPECT_EQ(MessageLines[4], "Magical attack  | off | def | mind ");
+    EXPECT_EQ(MessageLines[5], "        Power***|  5  |  0  |  3");
+    const bool dies = roll >= 3;
+    EXPECT_EQ(Special(5, 5), dies ? 0 : 1);
+    EXPECT_EQ(Entities[1].Kind, 1);
+    EXPECT_EQ(Entities[40].Kind, 4);
+    (dies ? sawDeath : sawSurvival) = true;
+  }
+  EXPECT_TRUE(sawDeath && sawSurvival);
+}
+
+TEST_F(CombatTest, APhysicalTrapRollsAgainstTheHerosDefence) {
+  Place(1, 5, 5, 1, 0, 2, 3, 5);
+  Object(15, 4);
+  RandomSeed = 777;
+  const auto [attack, defence] = NextRolls(4, 3);
+  Attack();
+  EXPECT_EQ(MessageLines[5], "         Power***|  4  |  3  |  5");
+  const int damage = attack > defence ? attack - defence : 0;
+  EXPECT_EQ(Entities[1].Life, 5 - damage);
+}
+
+TEST_F(CombatTest, AMonsterKillingAHeroTakesHisGoldAndHisEffect) {
+  Place(30, 5, 5, 2, 0, 0, 0, 4);
+  SpecialEntity& hero = Place(1, 6, 5, 1, 0, 0, 0, 0);
+  hero.Gold = 60;
+  hero.BlueKeys = 1;
+  hero.Effect[1] = 5;
+  hero.Effect[2] = 2;
+  Attack();
+  EXPECT_EQ(Special(6, 5), 0);
+  EXPECT_EQ(Entities[30].Gold, 60);
+  EXPECT_EQ(Entities[30].BlueKeys, 1);
+  EXPECT_EQ(Entities[30].Life, 6);
+  EXPECT_EQ(hero.Kind, 4);
+}
+
+TEST_F(CombatTest, CodeSeventeenOpensTheBargains) {
+  Keys("Enter Esc");
+  Place(1, 5, 5, 1).Gold = 30;
+  Object(17);
+  Attack();
+  EXPECT_EQ(Entities[1].Mind, 6);  // ELIXER, the fifth item
+  EXPECT_EQ(Entities[1].Gold, 0);
+}
+
+}  // namespace
