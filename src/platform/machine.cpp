@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 
 namespace machine {
 namespace {
@@ -33,6 +34,14 @@ std::vector<std::string> g_environment;
 std::vector<std::string> g_commandLine;
 
 uint32_t g_heapUsed = 0;
+// Where the heap's blocks lie in the real-mode address space: first fit from HeapOrigin.
+constexpr uint32_t HeapOrigin = 0x1A3B0;
+struct HeapBlock {
+  uint8_t* host;
+  uint32_t size;
+};
+std::map<uint32_t, HeapBlock> g_blocksByAddress;
+std::map<uintptr_t, uint32_t> g_addressByHost;
 
 constexpr uint64_t TimerHz = 1193180;
 constexpr uint64_t HundredthsPerDay = 8640000;
@@ -44,6 +53,7 @@ uint64_t Elapsed() {
 
 void Poll(PollKind kind) {
   if (g_host.Poll) g_host.Poll(kind);
+  AudioPoll(Elapsed());
 }
 
 uint64_t TicksElapsed() {
@@ -58,6 +68,13 @@ void LogSpeaker() {
   g_speakerWasSounding = sounding;
   g_speakerLastHertz = hz;
   g_speakerLog.push_back({Elapsed(), hz});
+  AudioSpeakerChanged(g_speakerLog.back());
+}
+
+void FreeAllBlocks() {
+  for (auto& [address, block] : g_blocksByAddress) std::free(block.host);
+  g_blocksByAddress.clear();
+  g_addressByHost.clear();
 }
 
 }  // namespace
@@ -85,10 +102,12 @@ void PowerOn() {
   g_cursorRow = g_cursorColumn = 0;
   g_environment.clear();
   g_commandLine.clear();
+  FreeAllBlocks();
   g_heapUsed = 0;
   g_closeRequested = false;
   SetStdOutFailing(false);
   VideoPowerOn();
+  AudioPowerOn();
 }
 
 bool CloseRequested() {
@@ -261,14 +280,14 @@ void OutPort(uint16_t port, uint8_t value) {
       LogSpeaker();
       return;
     default:
-      VideoOutPort(port, value);
+      if (!AudioOutPort(port, value)) VideoOutPort(port, value);
   }
 }
 
 uint8_t InPort(uint16_t port) {
   if (port == 0x61) return g_speaker.port61;
   uint8_t value = 0xFF;
-  VideoInPort(port, value);
+  if (!AudioInPort(port, value)) VideoInPort(port, value);
   return value;
 }
 
@@ -337,6 +356,7 @@ void TeletypeOut(uint8_t c) {
 
 void SetEnvironment(const std::vector<std::string>& nameEqualsValue) {
   g_environment = nameEqualsValue;
+  ConfigureSoundCardFromBlaster(GetEnv("BLASTER"));
 }
 
 std::string GetEnv(const std::string& name) {
@@ -368,16 +388,55 @@ const std::vector<std::string>& CommandLine() {
 
 void* GetMem(uint32_t size) {
   if (size > HeapBudget - g_heapUsed) return nullptr;
-  void* block = std::calloc(size == 0 ? 1 : size, 1);
+  auto* block = static_cast<uint8_t*>(std::calloc(size == 0 ? 1 : size, 1));
   if (!block) return nullptr;
   g_heapUsed += size;
+  // The first gap that holds the block.
+  uint32_t span = std::max<uint32_t>(size, 1);
+  uint32_t address = HeapOrigin;
+  for (const auto& [start, placed] : g_blocksByAddress) {
+    if (start >= address && start - address >= span) break;
+    address = std::max(address, start + std::max<uint32_t>(placed.size, 1));
+  }
+  g_blocksByAddress[address] = {block, size};
+  g_addressByHost[reinterpret_cast<uintptr_t>(block)] = address;
   return block;
 }
 
 void FreeMem(void* block, uint32_t size) {
   if (!block) return;
+  auto found = g_addressByHost.find(reinterpret_cast<uintptr_t>(block));
+  if (found != g_addressByHost.end()) {
+    g_blocksByAddress.erase(found->second);
+    g_addressByHost.erase(found);
+  }
   std::free(block);
   g_heapUsed -= std::min(size, g_heapUsed);
+}
+
+uint32_t PhysicalAddress(const void* p) {
+  uintptr_t byte = reinterpret_cast<uintptr_t>(p);
+  auto after = g_addressByHost.upper_bound(byte);
+  if (after == g_addressByHost.begin()) return 0;
+  auto found = std::prev(after);
+  const HeapBlock& block = g_blocksByAddress.at(found->second);
+  uintptr_t offset = byte - found->first;
+  if (offset >= std::max<uint32_t>(block.size, 1)) return 0;
+  return found->second + uint32_t(offset);
+}
+
+bool ReadPhysicalMemory(uint32_t address, uint8_t& value) {
+  auto after = g_blocksByAddress.upper_bound(address);
+  if (after == g_blocksByAddress.begin()) return false;
+  auto found = std::prev(after);
+  uint32_t offset = address - found->first;
+  if (offset >= found->second.size) return false;
+  value = found->second.host[offset];
+  return true;
+}
+
+uint64_t MachineElapsed() {
+  return Elapsed();
 }
 
 uint32_t MemAvail() {

@@ -4,6 +4,21 @@
 #include <cstdint>
 
 namespace machine {
+struct SpeakerEvent;
+
 void TeletypeOut(uint8_t c);
 void CloseAllFiles();
+
+// Machine time in microseconds (the backend's clock).
+uint64_t MachineElapsed();
+// A byte of physical memory inside a block from GetMem; false outside every block.
+bool ReadPhysicalMemory(uint32_t address, uint8_t& value);
+
+// The sound hardware (audio.cpp).
+void AudioPowerOn();
+// A poll point at machine time now: the card plays on and its interrupts are delivered.
+void AudioPoll(uint64_t now);
+void AudioSpeakerChanged(const SpeakerEvent& event);
+bool AudioOutPort(uint16_t port, uint8_t value);
+bool AudioInPort(uint16_t port, uint8_t& value);
 }  // namespace machine

@@ -5,6 +5,7 @@
 #include "console/runtime.h"
 #include "gfx/video.h"
 #include "sound/sound.h"
+#include "ui/toolkit.h"
 
 namespace {
 
@@ -14,6 +15,7 @@ void StartModules() {
   StartConsole();
   StartGraphics();
   StartSound();
+  InitToolkit();
 }
 
 }  // namespace

@@ -17,16 +17,6 @@ int GroovesShown() {
 
 }  // namespace
 
-// The message area's bookkeeping, until the toolkit's drawing version is merged here.
-void ShowMessage(std::string_view text, uint8_t colour) {
-  MessageLines[7] = text;
-  MessageColours[7] = colour;
-  for (int k = 1; k <= 6; ++k) {
-    MessageLines[k] = MessageLines[k + 1];
-    MessageColours[k] = MessageColours[k + 1];
-  }
-}
-
 class EdgesTest : public ViewTest {
  protected:
   void SetUp() override {
