@@ -40,10 +40,16 @@ void UseInterfaceColour(uint8_t colour) {
   SetFillColour(colour);
 }
 
-// A loaded picture of that slot, or null.
+int Word(const uint8_t* p) {
+  return p[0] | p[1] << 8;
+}
+
+// A loaded picture of that slot whose image lies inside the block reserved for it, or null.
 const PictureSlot* Loaded(int slot) {
   const PictureSlot& p = Pictures[slot];
-  return p.image && p.palette ? &p : nullptr;
+  if (!p.image || !p.palette || p.Size < 4) return nullptr;
+  const uint64_t bytes = uint64_t(Word(p.image) + 1) * uint64_t(Word(p.image + 2) + 1) + 4;
+  return bytes <= p.Size ? &p : nullptr;
 }
 const PictureSlot* FloorPicture(int v) {
   return v >= 1 && v <= FloorPictures ? Loaded(v + 2) : nullptr;
@@ -67,10 +73,6 @@ int EdgeShade(int x, int y, int16_t shaded, bool entity) {
 void Shade(const PictureSlot& picture, int s) {
   UsePalette(picture.palette);
   BrightenPalette(DrawingPalette, int16_t(s));
-}
-
-int Word(const uint8_t* p) {
-  return p[0] | p[1] << 8;
 }
 
 }  // namespace

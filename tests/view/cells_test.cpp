@@ -165,7 +165,9 @@ TEST_F(CellsTest, EntityOffsetsSwapWithTheOrientation) {
     int left, top, right, bottom;  // the drawn picture relative to (X, Y)
     int markX, markY;
   };
-  const Case cases[] = {{1, 4, 0, 5, 2, 5, 0}, {2, 0, 4, 2, 5, 0, 4}, {0, 4, 0, 5, 2, 4, 0}};
+  // A negative orientation is transposed, but places the picture as 0 and 1 do.
+  const Case cases[] = {
+      {1, 4, 0, 5, 2, 5, 0}, {2, 0, 4, 2, 5, 0, 4}, {0, 4, 0, 5, 2, 4, 0}, {-1, 4, 0, 6, 1, 4, 0}};
   for (const Case& c : cases) {
     ClearScreen();
     Entities[5].Orientation = c.orientation;
@@ -433,6 +435,7 @@ TEST_F(CellsTest, PicturesPastTheScreenEdgeDrawOnlyWhatIsOnIt) {
 TEST_F(CellsTest, NumbersOutOfRangeDrawNoPicture) {
   for (int v = 1; v <= 24; ++v) LoadFloor(v, Solid(24, 24, 40));
   for (int p = 1; p <= 42; ++p) LoadEntityPicture(p, Solid(24, 24, 30));
+  Pictures[42 + 26].Size = 24 * 24;  // its header names more than the block holds
   struct Case {
     uint8_t floor;
     uint8_t entity;
@@ -440,7 +443,7 @@ TEST_F(CellsTest, NumbersOutOfRangeDrawNoPicture) {
     bool floorDrawn;
   };
   const Case cases[] = {{0, 0, 0, false}, {25, 0, 0, false}, {255, 0, 0, false}, {1, 150, 0, false},
-                        {1, 5, 43, true}, {1, 5, -3, false}, {1, 99, 0, false}};
+                        {1, 5, 43, true}, {1, 5, -3, false}, {1, 99, 0, false},  {1, 5, 42, true}};
   for (const Case& c : cases) {
     ClearScreen();
     Floor(9, 9) = c.floor;
