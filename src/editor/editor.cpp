@@ -3,7 +3,8 @@
 #include <cstring>
 
 #include "board/board.h"
-#include "board/quest.h"
+#include "board/quest_reader.h"
+#include "board/quest_writer.h"
 #include "console/console.h"
 #include "console/runtime.h"
 #include "gfx/bitmap.h"
@@ -28,10 +29,16 @@ bool g_changed = false;
 int16_t g_frameColour = 39, g_frameLow = 33, g_frameHigh = 38, g_frameStep = -1;
 uint32_t g_lastFrameTime = 0;
 
-uint8_t& Special(int16_t x, int16_t y) { return SpecialLayer[y * BoardColumns + x]; }
-uint8_t& Floor(int16_t x, int16_t y) { return FloorLayer[y * BoardColumns + x]; }
+uint8_t& Special(int16_t x, int16_t y) {
+  return SpecialLayer[y * BoardColumns + x];
+}
+uint8_t& Floor(int16_t x, int16_t y) {
+  return FloorLayer[y * BoardColumns + x];
+}
 
-void UseGuiPalette() { std::memcpy(DrawingPalette, GuiPicture.palette, 768); }
+void UseGuiPalette() {
+  std::memcpy(DrawingPalette, GuiPicture.palette, 768);
+}
 
 void ThrowAwayKeys() {
   while (KeyPressed()) ReadKey();
@@ -162,7 +169,10 @@ void HandleKey() {
     case 54:
     case 50:
       CycleDoorEdge(g_cursorX, g_cursorY,
-                    LastKey == 52 ? 1 : LastKey == 56 ? 2 : LastKey == 54 ? 3 : 4);
+                    LastKey == 52   ? 1
+                    : LastKey == 56 ? 2
+                    : LastKey == 54 ? 3
+                                    : 4);
       g_changed = true;
       break;
     case 98:

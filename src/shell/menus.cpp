@@ -4,8 +4,10 @@
 #include <cstring>
 
 #include "board/board.h"
-#include "board/quest.h"
+#include "board/quest_reader.h"
+#include "board/quest_writer.h"
 #include "console/console.h"
+#include "editor/editor.h"
 #include "gfx/video.h"
 #include "rules/setup.h"
 #include "rules/turn.h"

@@ -11,7 +11,6 @@
 #include "gfx/font.h"
 #include "gfx/video.h"
 #include "shell/menus.h"
-#include "sound/blaster.h"
 #include "sound/sound.h"
 #include "ui/toolkit.h"
 #include "view/cells.h"
@@ -21,7 +20,9 @@ namespace {
 // The sound driver's output was started at start-up and must be stopped at the end.
 bool g_soundStarted = false;
 
-std::string TwoDigits(int n) { return (n < 10 ? "0" : "") + IntToStr(n); }
+std::string TwoDigits(int n) {
+  return (n < 10 ? "0" : "") + IntToStr(n);
+}
 
 void LoadPicture(const std::string& name, PictureSlot& slot) {
   ReadBitmapInfo(name, slot);
@@ -66,7 +67,7 @@ void LoadResources() {
     WriteLine("Loading sounds...");
     static const char* samples[] = {"hit", "kill", "use", "fail", "click", "win", "walk", "door"};
     for (int slot = 0; slot < 8; ++slot) {
-      LoadSample(std::string("SOUND\\") + samples[slot] + ".wav", uint8_t(slot));
+      LoadSample(std::string("SOUND\\") + samples[slot] + ".wav", slot);
     }
     SetupPlayback(11025, 8, 2, 4);
     StartPlayback();
@@ -105,7 +106,7 @@ void LoadResources() {
   DrawPanel(674, 60, 791, 282, SkinImage, ListFrame, 3);
 
   DrawTitle(671, 17, "   KRYPTWALK   ");
-  DrawTitle(671, 36, " JB & KW  2026");
+  DrawTitle(671, 36, "  JB & KW 2026");
   ScreenOn();
 }
 
