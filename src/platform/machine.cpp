@@ -40,8 +40,20 @@ struct HeapBlock {
   uint8_t* host;
   uint32_t size;
 };
-std::map<uint32_t, HeapBlock> g_blocksByAddress;
-std::map<uintptr_t, uint32_t> g_addressByHost;
+// The machine owns its memory: power-on and the end of the process release every block.
+struct Heap {
+  std::map<uint32_t, HeapBlock> byAddress;
+  std::map<uintptr_t, uint32_t> byHost;
+  void Clear() {
+    for (auto& [address, block] : byAddress) std::free(block.host);
+    byAddress.clear();
+    byHost.clear();
+  }
+  ~Heap() { Clear(); }
+};
+Heap g_heap;
+std::map<uint32_t, HeapBlock>& g_blocksByAddress = g_heap.byAddress;
+std::map<uintptr_t, uint32_t>& g_addressByHost = g_heap.byHost;
 
 constexpr uint64_t TimerHz = 1193180;
 constexpr uint64_t HundredthsPerDay = 8640000;
@@ -71,11 +83,7 @@ void LogSpeaker() {
   AudioSpeakerChanged(g_speakerLog.back());
 }
 
-// A new address space; blocks of an earlier run stay with whoever holds them.
-void ForgetAllBlocks() {
-  g_blocksByAddress.clear();
-  g_addressByHost.clear();
-}
+
 
 }  // namespace
 
@@ -102,7 +110,7 @@ void PowerOn() {
   g_cursorRow = g_cursorColumn = 0;
   g_environment.clear();
   g_commandLine.clear();
-  ForgetAllBlocks();
+  g_heap.Clear();
   g_heapUsed = 0;
   g_closeRequested = false;
   SetStdOutFailing(false);
@@ -405,11 +413,11 @@ void* GetMem(uint32_t size) {
 
 void FreeMem(void* block, uint32_t size) {
   if (!block) return;
+  // A block of an earlier power-on is gone already.
   auto found = g_addressByHost.find(reinterpret_cast<uintptr_t>(block));
-  if (found != g_addressByHost.end()) {
-    g_blocksByAddress.erase(found->second);
-    g_addressByHost.erase(found);
-  }
+  if (found == g_addressByHost.end()) return;
+  g_blocksByAddress.erase(found->second);
+  g_addressByHost.erase(found);
   std::free(block);
   g_heapUsed -= std::min(size, g_heapUsed);
 }
