@@ -83,8 +83,6 @@ void LogSpeaker() {
   AudioSpeakerChanged(g_speakerLog.back());
 }
 
-
-
 }  // namespace
 
 void Boot(const Host& host, uint32_t timeOfDayAtBoot) {

@@ -129,6 +129,8 @@ struct AudioRenderer {
   // Renders `frames` frames starting at machine time `start` (microseconds) into `out`
   // (2 x frames values). Input that ends before `start` is dropped.
   void Render(int16_t* out, int frames, double start);
+  // The same with `step` microseconds of machine time per frame.
+  void Render(int16_t* out, int frames, double start, double step);
   // For a player: takes what the queue holds and renders the next `frames` frames, keeping
   // the output `latency` behind the machine's clock (it skips ahead after a stall of the
   // device, and never goes back).
