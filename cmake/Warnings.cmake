@@ -18,3 +18,8 @@ if(KW_TSAN)
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
   add_link_options(-fsanitize=thread)
 endif()
+if(KW_FUZZ)
+  # Coverage only where the fuzzed code lives (fuzz/CMakeLists.txt); sanitizers everywhere.
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()

@@ -116,6 +116,12 @@ void PowerOn() {
   AudioPowerOn();
 }
 
+void ReleaseProgram() {
+  CloseAllFiles();
+  g_heap.Clear();
+  g_heapUsed = 0;
+}
+
 bool CloseRequested() {
   return g_closeRequested;
 }

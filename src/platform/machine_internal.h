@@ -8,6 +8,9 @@ struct SpeakerEvent;
 
 void TeletypeOut(uint8_t c);
 void CloseAllFiles();
+// What DOS does when a program ends: its files closed, its memory released (for tools that
+// run many short programs in one process).
+void ReleaseProgram();
 
 // Machine time in microseconds (the backend's clock).
 uint64_t MachineElapsed();
