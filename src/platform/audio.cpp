@@ -160,12 +160,6 @@ void EndOfInterrupt(Pic& pic) {
 // ---------------------------------------------------------------------------------------
 // Physical memory reads by the DMA controller.
 
-uint8_t ReadPhysical(uint32_t address) {
-  uint8_t value;
-  if (ReadPhysicalMemory(address, value)) return value;
-  return 0x80;
-}
-
 uint32_t DmaStart(int channel) {
   const DmaChannel& c = g_dma[channel];
   if (channel < 4) return uint32_t(c.page) << 16 | c.baseAddress;
@@ -177,16 +171,28 @@ uint32_t DmaLength(int channel) {
   return channel < 4 ? units : units * 2;
 }
 
-// Takes the next byte of an 8-bit transfer on the card's channel; silence while the channel
-// is masked or not set up to read memory.
-uint8_t DmaReadByte() {
+// Takes the next n bytes of an 8-bit transfer on the card's channel; silence while the
+// channel is masked, not set up to read memory, or past its count without auto-initialising.
+void DmaRead(uint8_t* out, uint32_t n) {
   int channel = g_config.dma8 & 3;
   DmaChannel& c = g_dma[channel];
-  if (c.masked || (c.mode & 0x0C) != 0x08) return 0x80;
+  if (c.masked || (c.mode & 0x0C) != 0x08) {
+    std::memset(out, 0x80, n);
+    return;
+  }
   uint32_t length = DmaLength(channel);
-  uint8_t value = ReadPhysical(DmaStart(channel) + c.position);
-  if (++c.position >= length) c.position = (c.mode & 0x10) ? 0 : length;
-  return value;
+  while (n > 0) {
+    if (c.position >= length) {
+      std::memset(out, 0x80, n);
+      return;
+    }
+    uint32_t run = std::min(n, length - c.position);
+    ReadPhysicalMemory(DmaStart(channel) + c.position, out, run);
+    out += run;
+    n -= run;
+    c.position += run;
+    if (c.position >= length && (c.mode & 0x10)) c.position = 0;
+  }
 }
 
 // ---------------------------------------------------------------------------------------
@@ -240,7 +246,7 @@ void StartBlock(uint64_t time) {
     block.rate = g_dsp.rate;
     block.channels = uint8_t(frameBytes);
     block.bytes = uint16_t(n * frameBytes);
-    for (uint32_t i = 0; i < block.bytes; ++i) block.data[i] = DmaReadByte();
+    DmaRead(block.data, block.bytes);
     Record(block);
   }
 }

@@ -437,14 +437,26 @@ uint32_t PhysicalAddress(const void* p) {
   return found->second + uint32_t(offset);
 }
 
-bool ReadPhysicalMemory(uint32_t address, uint8_t& value) {
-  auto after = g_blocksByAddress.upper_bound(address);
-  if (after == g_blocksByAddress.begin()) return false;
-  auto found = std::prev(after);
-  uint32_t offset = address - found->first;
-  if (offset >= found->second.size) return false;
-  value = found->second.host[offset];
-  return true;
+void ReadPhysicalMemory(uint32_t address, uint8_t* out, uint32_t count) {
+  while (count > 0) {
+    auto after = g_blocksByAddress.upper_bound(address);
+    uint32_t run;
+    if (after != g_blocksByAddress.begin() &&
+        address - std::prev(after)->first < std::prev(after)->second.size) {
+      const HeapBlock& block = std::prev(after)->second;
+      uint32_t offset = address - std::prev(after)->first;
+      run = std::min(count, block.size - offset);
+      std::memcpy(out, block.host + offset, run);
+    } else {
+      // Up to the next block, or all that is left.
+      uint32_t gap = after == g_blocksByAddress.end() ? count : after->first - address;
+      run = std::min(count, gap);
+      std::memset(out, 0x80, run);
+    }
+    out += run;
+    address += run;
+    count -= run;
+  }
 }
 
 uint64_t MachineElapsed() {
