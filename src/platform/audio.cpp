@@ -217,8 +217,8 @@ void Record(const AudioBlock& block) {
   bool silent =
       std::all_of(block.data, block.data + block.bytes, [](uint8_t b) { return b == 0x80; });
   if (!silent && g_played.size() < PlayedLimit) {
-    g_played.push_back(
-        {block.time, block.channels, std::vector<uint8_t>(block.data, block.data + block.bytes)});
+    g_played.push_back({block.time, block.rate, block.channels,
+                        std::vector<uint8_t>(block.data, block.data + block.bytes)});
   }
   if (!g_queueEnabled) return;
   std::lock_guard<std::mutex> lock(g_queueLock);

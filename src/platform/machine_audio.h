@@ -91,6 +91,7 @@ struct AudioBlock {
 // the count of all pieces played, and every byte written to the DSP's command port.
 struct PlayedBlock {
   uint64_t time;
+  uint32_t rate;
   uint8_t channels;
   std::vector<uint8_t> data;
 };

@@ -8,6 +8,7 @@
 #include "platform/machine.h"
 #include "sound/sound.h"
 #include "sound/sound_fixture.h"
+#include "support/replay_runner.h"
 
 namespace {
 
@@ -149,6 +150,43 @@ TEST_F(AudioOutputTest, ThePlayersThreadDrainsTheQueueSafely) {
   EXPECT_GT(sounding.load(), 0);
   EXPECT_GT(changes.load(), 0);
   EXPECT_LE(size_t(sounding.load()), machine::PlayedAudio().size());
+}
+
+}  // namespace
+
+namespace {
+
+// What a replay heard, as a WAV file: the card's sample and the speaker's tone where they
+// were played.
+TEST_F(AudioOutputTest, TheRecordingBecomesAWavFile) {
+  StartCard();
+  PutSample(0, std::string(2000, char(0xC0)));
+  PlaySample(0, 0);
+  Delay(60);
+  Sound(1200);
+  Delay(10);
+  NoSound();
+  Delay(10);
+  std::string path = (folder_ / "heard.wav").string();
+  ASSERT_TRUE(headless::WriteAudioWav(path));
+  std::string wav = ReadWhole(path);
+  ASSERT_GE(wav.size(), 44u);
+  EXPECT_EQ(wav.substr(0, 4), "RIFF");
+  EXPECT_EQ(wav.substr(8, 16), "WAVEfmt " + Le32(16) + Le16(1) + Le16(2));
+  uint64_t frames = headless::Now() * 44100 / 1000000;
+  EXPECT_EQ(wav.substr(36, 8), "data" + Le32(uint32_t(frames * 4)));
+  ASSERT_EQ(wav.size(), 44 + frames * 4);
+  auto sample = [&](double seconds, int channel) {
+    size_t at = 44 + 4 * size_t(seconds * 44100) + 2 * size_t(channel);
+    return int16_t(uint8_t(wav[at]) | uint8_t(wav[at + 1]) << 8);
+  };
+  double card = double(machine::PlayedAudio().at(0).time) / 1e6;
+  double tone = double(machine::SpeakerLog().at(machine::SpeakerLog().size() - 2).time) / 1e6;
+  EXPECT_EQ(sample(card - 0.01, 0), 0);
+  EXPECT_NEAR(sample(card + 0.05, 0), 0.75 * 32767 / 2, 100);
+  EXPECT_EQ(sample(card + 0.05, 1), 0);
+  EXPECT_EQ(sample(tone - 0.01, 1), 0);
+  EXPECT_NE(sample(tone + 0.002, 1), 0);
 }
 
 }  // namespace
