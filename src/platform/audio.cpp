@@ -212,11 +212,12 @@ uint32_t FrameBytes() {
   return g_dsp.stereo ? 2 : 1;
 }
 
-void Record(const AudioBlock& block) {
+// A resumed piece is recorded even when silent: it cuts the piece before it short.
+void Record(const AudioBlock& block, bool resumed) {
   ++g_playedCount;
   bool silent =
       std::all_of(block.data, block.data + block.bytes, [](uint8_t b) { return b == 0x80; });
-  if (!silent && g_played.size() < PlayedLimit) {
+  if ((!silent || resumed) && g_played.size() < PlayedLimit) {
     g_played.push_back({block.time, block.rate, block.channels,
                         std::vector<uint8_t>(block.data, block.data + block.bytes)});
   }
@@ -231,14 +232,11 @@ void Record(const AudioBlock& block) {
   g_queueBlocks[slot] = block;
 }
 
-// The card starts a block at machine time `time`: it fetches the block's bytes and plays
-// them.
-void StartBlock(uint64_t time) {
+// The card fetches `frames` frames from the DMA controller, the first to be heard at
+// machine time `time` (frame `first`), and plays them.
+void Fetch(uint64_t first, uint32_t frames, uint64_t time, bool resumed) {
   uint32_t frameBytes = FrameBytes();
   uint32_t framesPerPiece = AudioBlockBytes / frameBytes;
-  uint32_t frames = g_dsp.blockBytes / frameBytes;
-  uint64_t first = g_dsp.blockEndFrame;
-  g_dsp.blockEndFrame += frames;
   for (uint32_t done = 0; done < frames; done += framesPerPiece) {
     AudioBlock block;
     uint32_t n = std::min(framesPerPiece, frames - done);
@@ -247,8 +245,30 @@ void StartBlock(uint64_t time) {
     block.channels = uint8_t(frameBytes);
     block.bytes = uint16_t(n * frameBytes);
     DmaRead(block.data, block.bytes);
-    Record(block);
+    Record(block, resumed && done == 0);
   }
+}
+
+// The card starts a block at machine time `time`.
+void StartBlock(uint64_t time) {
+  uint32_t frames = g_dsp.blockBytes / FrameBytes();
+  uint64_t first = g_dsp.blockEndFrame;
+  g_dsp.blockEndFrame += frames;
+  Fetch(first, frames, time, false);
+}
+
+// After a pause the card goes on where it stopped, with what the buffer holds now: it fetches
+// the rest of its block again (the DMA controller steps back to where the card was).
+void Resume(uint64_t now) {
+  uint64_t frame = g_dsp.originFrame;
+  uint32_t frames = uint32_t(g_dsp.blockEndFrame - frame);
+  if (frames == 0) return;
+  int channel = g_config.dma8 & 3;
+  DmaChannel& c = g_dma[channel];
+  uint32_t length = DmaLength(channel);
+  uint32_t back = frames * FrameBytes() % length;
+  if (c.mode & 0x10) c.position = (c.position + length - back) % length;
+  Fetch(frame, frames, now, true);
 }
 
 void StopOutput() {
@@ -303,6 +323,7 @@ void RunCommand() {
       if (g_dsp.playing && g_dsp.paused) {
         g_dsp.paused = false;
         g_dsp.originTime = now;
+        Resume(now);
       }
       break;
     case 0xDA:  // end auto-initialised output after this block
@@ -331,10 +352,7 @@ void DspWrite(uint8_t value) {
 }
 
 void ResetDsp() {
-  Dsp fresh;
-  fresh.mixer[0x80] = g_dsp.mixer[0x80];
-  fresh.mixer[0x81] = g_dsp.mixer[0x81];
-  g_dsp = fresh;
+  g_dsp = Dsp{};
   g_dsp.readData.push_back(0xAA);
 }
 

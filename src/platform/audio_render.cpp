@@ -39,6 +39,15 @@ double StepCorrection(double t, double dt) {
 
 void AudioRenderer::AddBlock(const AudioBlock& block) {
   if (block.bytes == 0 || block.rate == 0 || block.channels == 0) return;
+  if (blockCount > 0) {
+    // A piece that starts inside the one before replaces the rest of it (the card fetched
+    // it again after a pause).
+    AudioBlock& last = blocks[(blockHead + blockCount - 1) % BlockRing];
+    if (double(block.time) < EndOf(last)) {
+      double frames = std::max(0.0, double(block.time) - double(last.time)) * last.rate / 1e6;
+      last.bytes = uint16_t(std::min<double>(last.bytes, std::floor(frames) * last.channels));
+    }
+  }
   int slot = (blockHead + blockCount) % BlockRing;
   if (blockCount == BlockRing) {
     blockHead = (blockHead + 1) % BlockRing;

@@ -43,6 +43,15 @@ TEST(AudioRendererTest, TheCardIsResampledAndMixedWithTheSpeaker) {
   EXPECT_EQ(at(0.35, 0), 0);
   EXPECT_EQ(r->blockCount, 0) << "played blocks are let go";
 
+  // A piece fetched again after a pause replaces the rest of the one it starts in.
+  auto p = std::make_unique<machine::AudioRenderer>();
+  p->AddBlock(Block(0, 1, std::vector<uint8_t>(2048, 0xC0)));
+  p->AddBlock(Block(100000, 1, std::vector<uint8_t>(1000, 0x80)));
+  p->Render(out.data(), 48000, 0);
+  EXPECT_NE(at(0.09, 0), 0);
+  EXPECT_EQ(at(0.11, 0), 0);
+  EXPECT_EQ(at(0.15, 0), 0);
+
   // The speaker: 1000 Hz for half a second, in both channels over the card's silence.
   auto s = std::make_unique<machine::AudioRenderer>();
   s->AddSpeaker(0, 1000);

@@ -1,5 +1,6 @@
 #include "sound/effects.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "console/console.h"
@@ -84,8 +85,11 @@ TEST_F(EffectsTest, TheSamplesAreHeardAndStartsPastFourVoicesAreDropped) {
   Wait(150);
   // The kill sample is heard on both channels.
   const auto& played = machine::PlayedAudio();
-  ASSERT_FALSE(played.empty());
-  const std::vector<uint8_t>& first = played.front().data;
+  auto sounding = std::find_if(played.begin(), played.end(), [](const machine::PlayedBlock& b) {
+    return std::any_of(b.data.begin(), b.data.end(), [](uint8_t x) { return x != 0x80; });
+  });
+  ASSERT_NE(sounding, played.end());
+  const std::vector<uint8_t>& first = sounding->data;
   std::string kill = Pattern(20000, 1);
   for (int f = 0; f < 2048; ++f) {
     ASSERT_EQ(first[2 * f], uint8_t(kill[f])) << f;
