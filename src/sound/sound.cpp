@@ -444,7 +444,7 @@ void RemoveHandler() {
 }
 
 void StartSound() {
-  WriteText("Sound 1.01 - Sound Blaster 16, four voices (KW/JB) ");
+  WriteText("Sound 1.01 - Sound Blaster, 4 voices (KW/JB) ");
   SkipDetection = 0;
   BlasterOn = 0;
   BlasterFound = 0;
