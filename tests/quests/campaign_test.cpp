@@ -1,0 +1,88 @@
+// Every shipped quest won through the replay harness: from the main menu, through the hero
+// setup and the whole quest, to the victory box and out of the program. Each script lives
+// beside this file and is played in a game folder whose library holds only its quest.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "support/dump_reader.h"
+#include "support/machine_fixture.h"
+#include "support/replay_runner.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Campaign {
+  const char* quest;
+  // The clock the script was played with: the random generator is seeded from it.
+  const char* clock;
+  // A dump the script takes on the way, and a message line it must hold then ("" for none).
+  const char* stepDump;
+  const char* stepMessage;
+};
+
+void PrintTo(const Campaign& c, std::ostream* out) {
+  *out << c.quest;
+}
+
+class CampaignTest : public FolderTest, public ::testing::WithParamInterface<Campaign> {
+ protected:
+  void SetUp() override {
+    FolderTest::SetUp();
+    for (const char* d : {"GRAPHICS", "SOUND"}) {
+      fs::create_directory_symlink(fs::path(KW_GAME_DIR) / d, folder_ / d);
+    }
+    fs::create_directories(folder_ / "QUESTS");
+  }
+
+  // Plays the quest's script; the dumps it takes land in the scratch folder.
+  ReplayResult Play(const std::string& quest, const std::string& clock) {
+    fs::copy_file(fs::path(KW_QUESTS) / (quest + ".QST"), folder_ / "QUESTS" / (quest + ".QST"));
+    std::string script = ReadWhole(std::string(KW_QUEST_SCRIPTS) + "/" + quest + ".txt");
+    EXPECT_FALSE(script.empty()) << quest;
+    for (size_t at = script.find("dump "); at != std::string::npos;
+         at = script.find("dump ", at + 5)) {
+      script.insert(at + 5, folder_.string() + "/");
+    }
+    Put("script.txt", script);
+    return RunReplay({"--dir", folder_.string(), "--script", (folder_ / "script.txt").string(),
+                      "--clock", clock, "--max-time", "3000000", "--dump",
+                      (folder_ / "end.json").string()});
+  }
+};
+
+TEST_P(CampaignTest, TheScriptWinsTheQuest) {
+  const Campaign& c = GetParam();
+  const ReplayResult result = Play(c.quest, c.clock);
+  ASSERT_EQ(result.status, 0) << result.output;
+
+  // The moment of victory: the end box stands on the screen.
+  const std::string victory = Get("victory.json");
+  ASSERT_FALSE(victory.empty()) << "the script takes no victory dump";
+  EXPECT_EQ(DumpNumbers(victory, "QuestEndState"), std::vector<long>{3});
+  const std::string end = Get("end.json");
+  EXPECT_NE(end.find("\"ExitCode\": 0"), std::string::npos) << "the program did not end";
+
+  if (*c.stepDump) {
+    const std::string step = Get(c.stepDump);
+    ASSERT_FALSE(step.empty()) << c.stepDump;
+    bool found = false;
+    for (const std::string& line : DumpStrings(step, "MessageLines")) {
+      found = found || line == c.stepMessage;
+    }
+    EXPECT_TRUE(found) << c.stepDump << " shows no \"" << c.stepMessage << "\"";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Quests, CampaignTest,
+                         ::testing::Values(Campaign{"TUTORIAL", "09:30:00.00", "", ""},
+                                           Campaign{"GREYHOLD", "12:00:00.00", "", ""},
+                                           Campaign{"SEWERS", "09:30:00.00", "trap.json",
+                                                    "You notice a trap mechanism on the target."}),
+                         [](const ::testing::TestParamInfo<Campaign>& quest) {
+                           return std::string(quest.param.quest);
+                         });
+
+}  // namespace
