@@ -38,10 +38,12 @@ class CampaignTest : public FolderTest, public ::testing::WithParamInterface<Cam
   }
 
   // Plays the quest's script; the dumps it takes land in the scratch folder.
-  ReplayResult Play(const std::string& quest, const std::string& clock) {
+  ReplayResult Play(const std::string& quest, const std::string& clock,
+                    const std::string& scriptName = "") {
     fs::copy_file(fs::path(KW_QUESTS) / (quest + ".QST"), folder_ / "QUESTS" / (quest + ".QST"));
-    std::string script = ReadWhole(std::string(KW_QUEST_SCRIPTS) + "/" + quest + ".txt");
-    EXPECT_FALSE(script.empty()) << quest;
+    const std::string name = scriptName.empty() ? quest : scriptName;
+    std::string script = ReadWhole(std::string(KW_QUEST_SCRIPTS) + "/" + name + ".txt");
+    EXPECT_FALSE(script.empty()) << name;
     for (size_t at = script.find("dump "); at != std::string::npos;
          at = script.find("dump ", at + 5)) {
       script.insert(at + 5, folder_.string() + "/");
@@ -73,6 +75,18 @@ TEST_P(CampaignTest, TheScriptWinsTheQuest) {
       found = found || line == c.stepMessage;
     }
     EXPECT_TRUE(found) << c.stepDump << " shows no \"" << c.stepMessage << "\"";
+  }
+}
+
+// Fair is also that carelessness loses: the briefing warns against drinking, and a party that
+// drinks from the black chalice one after the other is lost before a monster moves.
+TEST_F(CampaignTest, ACarelessPartyLosesTheCrypt) {
+  const ReplayResult result = Play("CRYPT", "09:30:00.00", "CRYPT_careless");
+  ASSERT_EQ(result.status, 0) << result.output;
+  const std::string defeat = Get("defeat.json");
+  EXPECT_EQ(DumpNumbers(defeat, "QuestEndState"), std::vector<long>{2});
+  for (long cell : DumpNumbers(defeat, "SpecialLayer")) {
+    EXPECT_TRUE(cell < 1 || cell > 4) << "a hero still stands";
   }
 }
 
