@@ -90,11 +90,18 @@ TEST_F(CampaignTest, ACarelessPartyLosesTheCrypt) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Quests, CampaignTest,
-                         ::testing::Values(Campaign{"TUTORIAL", "09:30:00.00", "", ""},
-                                           Campaign{"GREYHOLD", "12:00:00.00", "", ""},
-                                           Campaign{"SEWERS", "09:30:00.00", "trap.json",
-                                                    "You notice a trap mechanism on the target."}),
+const Campaign Quests[] = {
+    {"TUTORIAL", "09:30:00.00", "", ""},
+    {"GREYHOLD", "12:00:00.00", "", ""},
+    {"SEWERS", "09:30:00.00", "trap.json", "You notice a trap mechanism on the target."},
+    {"SMUGGLER", "09:30:00.00", "grooves.json", "You notice suspicious grooves in a wall."},
+    {"LIBRARY", "09:30:00.00", "", ""},
+    {"VAULT", "09:30:00.00", "", ""},
+    {"ICEHALLS", "09:30:00.00", "", ""},
+    {"CRYPT", "09:30:00.00", "", ""},
+};
+
+INSTANTIATE_TEST_SUITE_P(Quests, CampaignTest, ::testing::ValuesIn(Quests),
                          [](const ::testing::TestParamInfo<Campaign>& quest) {
                            return std::string(quest.param.quest);
                          });
