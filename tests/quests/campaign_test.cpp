@@ -99,6 +99,7 @@ const Campaign Quests[] = {
     {"VAULT", "09:30:00.00", "", ""},
     {"ICEHALLS", "09:30:00.00", "", ""},
     {"CRYPT", "09:30:00.00", "", ""},
+    {"WARCAMP", "09:30:00.00", "totem.json", "You notice a trap mechanism on the target."},
 };
 
 INSTANTIATE_TEST_SUITE_P(Quests, CampaignTest, ::testing::ValuesIn(Quests),
