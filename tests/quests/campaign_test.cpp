@@ -100,6 +100,7 @@ const Campaign Quests[] = {
     {"ICEHALLS", "09:30:00.00", "", ""},
     {"CRYPT", "09:30:00.00", "", ""},
     {"WARCAMP", "09:30:00.00", "totem.json", "You notice a trap mechanism on the target."},
+    {"FORGE", "09:30:00.00", "", ""},
 };
 
 INSTANTIATE_TEST_SUITE_P(Quests, CampaignTest, ::testing::ValuesIn(Quests),
