@@ -12,7 +12,8 @@
 
 namespace {
 
-const char* const Names[] = {"TUTORIAL", "GREYHOLD"};
+const char* const Names[] = {"TUTORIAL", "GREYHOLD", "SEWERS", "SMUGGLER", "LIBRARY",
+                             "VAULT",    "ICEHALLS", "CRYPT",  "WARCAMP",  "FORGE"};
 
 std::string Shipped(const std::string& name) {
   return ReadWhole(std::string(KW_QUESTS) + "/" + name + ".QST");
@@ -32,8 +33,9 @@ TEST_F(ShippedQuestTest, EveryQuestReadsAndSavesBackUnchanged) {
     EXPECT_EQ(MessageLines[5].str(), "Map data loaded.") << name;
     ASSERT_TRUE(QuestLoaded && MapSectionSeen) << name;
 
-    // Heroes 1 to 4, each standing in one cell; monsters each in one cell; no cell names an
-    // entity the quest does not have.
+    // Heroes 1 to 4, each standing in one cell; monsters each in one cell, or in none when an
+    // object's effect puts them on the board (code 16, or 12 and 13 for entity 9); no cell
+    // names an entity the quest does not have.
     std::map<int, int> cells;
     for (uint8_t n : SpecialLayer) {
       if (n == 0) continue;
@@ -43,7 +45,13 @@ TEST_F(ShippedQuestTest, EveryQuestReadsAndSavesBackUnchanged) {
     for (int n = 1; n <= EntityCount; ++n) {
       EXPECT_EQ(Entities[n].Kind == 1, n <= 4) << name << " entity " << n;
       if (Entities[n].Kind <= 2) {
-        EXPECT_EQ(cells[n], 1) << name << " entity " << n;
+        bool summoned = false;
+        for (int k = 1; k <= EntityCount; ++k) {
+          const int code = Entities[k].Effect[1];
+          summoned = summoned || (code == 16 && Entities[k].Effect[2] == n) ||
+                     ((code == 12 || code == 13) && n == 9);
+        }
+        EXPECT_EQ(cells[n], summoned ? 0 : 1) << name << " entity " << n;
       }
       EXPECT_GE(Entities[n].Picture, 1) << name << " entity " << n;
     }
