@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 #include <string>
 
+#include "board/board.h"
+#include "board/quest_reader.h"
 #include "support/dump_reader.h"
 #include "support/machine_fixture.h"
 #include "support/replay_runner.h"
@@ -102,6 +105,42 @@ const Campaign Quests[] = {
     {"WARCAMP", "09:30:00.00", "totem.json", "You notice a trap mechanism on the target."},
     {"FORGE", "09:30:00.00", "", ""},
 };
+
+// Together the quests use every mechanism of the rules at least once.
+TEST_F(CampaignTest, TheCampaignUsesEveryMechanism) {
+  std::set<int> codes, doorKinds;
+  bool redOnMonster = false, blueOnMonster = false, redInObject = false, blueInObject = false;
+  bool goalOne = false, fewerHeroes = false, reusable = false;
+  for (const Campaign& c : Quests) {
+    fs::copy_file(fs::path(KW_QUESTS) / (std::string(c.quest) + ".QST"),
+                  folder_ / "QUESTS" / (std::string(c.quest) + ".QST"));
+    LoadQuest(c.quest);
+    ASSERT_TRUE(QuestLoaded && MapSectionSeen) << c.quest;
+    goalOne = goalOne || QuestGoal == 1;
+    fewerHeroes = fewerHeroes || HeroInPlay[1] + HeroInPlay[2] + HeroInPlay[3] + HeroInPlay[4] < 4;
+    for (int n = 1; n <= EntityCount; ++n) {
+      const SpecialEntity& e = Entities[n];
+      if (e.Effect[1] > 0) codes.insert(e.Effect[1]);
+      reusable = reusable || (e.Kind == 3 && e.Effect[1] > 0 && e.Effect[4] != 0);
+      redOnMonster = redOnMonster || (e.Kind == 2 && e.RedKeys > 0);
+      blueOnMonster = blueOnMonster || (e.Kind == 2 && e.BlueKeys > 0);
+      redInObject = redInObject || (e.Kind == 3 && (e.RedKeys > 0 || e.Effect[1] == 8));
+      blueInObject = blueInObject || (e.Kind == 3 && (e.BlueKeys > 0 || e.Effect[1] == 9));
+    }
+    for (uint8_t door : DoorLayer) {
+      for (int bit : {DoorOpen, DoorRed, DoorBlue, DoorSecret}) {
+        if ((door & bit) || ((door >> 4) & bit)) doorKinds.insert(bit);
+      }
+    }
+  }
+  for (int code = 1; code <= 21; ++code) EXPECT_TRUE(codes.count(code)) << "effect " << code;
+  EXPECT_EQ(doorKinds.size(), 4u);
+  EXPECT_TRUE(redOnMonster && blueOnMonster) << "keys carried by monsters";
+  EXPECT_TRUE(redInObject && blueInObject) << "keys in chests";
+  EXPECT_TRUE(goalOne);
+  EXPECT_TRUE(fewerHeroes);
+  EXPECT_TRUE(reusable);
+}
 
 INSTANTIATE_TEST_SUITE_P(Quests, CampaignTest, ::testing::ValuesIn(Quests),
                          [](const ::testing::TestParamInfo<Campaign>& quest) {
