@@ -3,7 +3,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cstring>
-#include <string_view>
 #include <vector>
 
 #include "board/board.h"
@@ -12,18 +11,7 @@
 #include "platform/headless/headless.h"
 #include "platform/machine.h"
 #include "view/cells.h"
-#include "view/status.h"
 #include "view/visibility.h"
-
-// The message area's bookkeeping, until the toolkit's version is merged here.
-void ShowMessage(std::string_view text, uint8_t colour) {
-  MessageLines[7] = text;
-  MessageColours[7] = colour;
-  for (int k = 1; k <= 6; ++k) {
-    MessageLines[k] = MessageLines[k + 1];
-    MessageColours[k] = MessageColours[k + 1];
-  }
-}
 
 namespace {
 

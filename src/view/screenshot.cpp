@@ -44,11 +44,20 @@ void TakeScreenshot() {
     uint32_t offset, size, value;
   };
   const Field header[] = {
-      {0, 1, 'B'},    {1, 1, 'M'},          {2, 4, HeaderBytes + RowBytes * Height},
-      {6, 4, 0},      {10, 4, HeaderBytes}, {14, 4, 40},
-      {18, 4, Width}, {22, 4, Height},      {26, 2, 1},
-      {28, 2, 24},    {30, 4, 0},           {34, 4, RowBytes * Height},
-      {38, 4, 4730},  {42, 4, 4730},        {46, 4, 0},
+      {0, 2, 'B' | 'M' << 8},
+      {2, 4, HeaderBytes + RowBytes * Height},
+      {6, 4, 0},
+      {10, 4, HeaderBytes},
+      {14, 4, 40},
+      {18, 4, Width},
+      {22, 4, Height},
+      {26, 2, 1},
+      {28, 2, 24},
+      {30, 4, 0},
+      {34, 4, RowBytes * Height},
+      {38, 4, 4730},
+      {42, 4, 4730},
+      {46, 4, 0},
       {50, 4, 0},
   };
   for (const Field& f : header) WriteField(file, f.offset, f.value, f.size);

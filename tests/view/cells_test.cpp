@@ -165,7 +165,9 @@ TEST_F(CellsTest, EntityOffsetsSwapWithTheOrientation) {
     int left, top, right, bottom;  // the drawn picture relative to (X, Y)
     int markX, markY;
   };
-  const Case cases[] = {{1, 4, 0, 5, 2, 5, 0}, {2, 0, 4, 2, 5, 0, 4}, {0, 4, 0, 5, 2, 4, 0}};
+  // A negative orientation is transposed, but places the picture as 0 and 1 do.
+  const Case cases[] = {
+      {1, 4, 0, 5, 2, 5, 0}, {2, 0, 4, 2, 5, 0, 4}, {0, 4, 0, 5, 2, 4, 0}, {-1, 4, 0, 6, 1, 4, 0}};
   for (const Case& c : cases) {
     ClearScreen();
     Entities[5].Orientation = c.orientation;

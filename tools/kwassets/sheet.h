@@ -1,0 +1,36 @@
+// The contact sheets: every picture enlarged, on the board as the game draws it, and the font.
+#pragma once
+
+#include <array>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "board.h"
+#include "common.h"
+
+namespace kwassets {
+
+struct GameData {
+  Picture gui;
+  std::array<Picture, 3> backgrounds;  // 1 and 2 used
+  std::map<int, Picture> floors;        // 1..24
+  std::map<int, Picture> entities;      // 1..42
+  std::vector<uint8_t> font;            // 4096 bytes, empty until made
+  std::map<std::string, std::vector<uint8_t>> sounds;  // name -> 8-bit samples
+};
+
+int AdvanceAdjust(uint8_t c);
+// Draws text the way the game does: glyph top at y - 3, advance 8 plus the adjustment.
+int OutText(Screen& s, const std::vector<uint8_t>& font, int x, int y, const std::string& text,
+            Rgb colour);
+
+Canvas FloorSheet(const GameData& d);
+Canvas EntitySheet(const GameData& d);
+Canvas BoardSheet(const GameData& d);
+Canvas FontSheet(const GameData& d);
+Canvas ScreenSheet(const GameData& d, bool title);
+Canvas SoundSheet(const GameData& d);
+Canvas Stack(const std::vector<Canvas>& parts);
+
+}  // namespace kwassets
