@@ -6,6 +6,7 @@
 #include <random>
 #include <string>
 
+#include "rules/game_folder.h"
 #include "support/machine_fixture.h"
 #include "support/replay_runner.h"
 
@@ -17,11 +18,8 @@ class MonkeyTest : public FolderTest, public ::testing::WithParamInterface<unsig
  protected:
   void SetUp() override {
     FolderTest::SetUp();
-    const fs::path game = KW_GAME_DIR;
-    if (!fs::exists(game / "GRAPHICS" / "GUI1") || !fs::exists(game / "QUESTS")) {
-      GTEST_SKIP() << "the game folder has no pictures or quests yet";
-    }
-    fs::copy(game, folder_, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    const std::string missing = CopyPlayableGame(folder_);
+    if (!missing.empty()) GTEST_SKIP() << missing;
   }
 
   // A start into one of the quests or the options, then random keys; Escape is rare, so

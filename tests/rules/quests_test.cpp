@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "rules/game_folder.h"
 #include "support/machine_fixture.h"
 #include "support/replay_runner.h"
 
@@ -73,11 +74,8 @@ class QuestReplayTest : public FolderTest {
  protected:
   void SetUp() override {
     FolderTest::SetUp();
-    const fs::path game = KW_GAME_DIR;
-    if (!fs::exists(game / "GRAPHICS" / "GUI1") || !fs::exists(game / "QUESTS" / "GREYHOLD.QST")) {
-      GTEST_SKIP() << "the game folder has no pictures or quests yet";
-    }
-    fs::copy(game, folder_, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    const std::string missing = CopyPlayableGame(folder_);
+    if (!missing.empty()) GTEST_SKIP() << missing;
   }
 
   // Plays the script of tests/fixtures/rules; the program must end by itself.
