@@ -21,7 +21,9 @@ namespace {
 constexpr int T = kTile;
 constexpr double kPi = 3.14159265358979323846;
 
-int Wrap(int v) { return ((v % T) + T) % T; }
+int Wrap(int v) {
+  return ((v % T) + T) % T;
+}
 
 struct Field {
   std::array<double, T * T> v{};
@@ -78,7 +80,9 @@ class Noise {
     double tx = fx - ix, ty = fy - iy;
     tx = tx * tx * (3 - 2 * tx);
     ty = ty * ty * (3 - 2 * ty);
-    auto g = [&](int a, int b) { return v_[size_t(((b % n_) + n_) % n_ * n_ + ((a % n_) + n_) % n_)]; };
+    auto g = [&](int a, int b) {
+      return v_[size_t(((b % n_) + n_) % n_ * n_ + ((a % n_) + n_) % n_)];
+    };
     double top = g(ix, iy) + (g(ix + 1, iy) - g(ix, iy)) * tx;
     double bottom = g(ix, iy + 1) + (g(ix + 1, iy + 1) - g(ix, iy + 1)) * tx;
     return top + (bottom - top) * ty;
@@ -247,7 +251,8 @@ const std::map<std::string, Recipe>& Recipes() {
       {"random-stones",
        [](Layers& L, Rng& rng, const Params& p) {
          Cells c;
-         for (int i = p.Int("count", 40); i > 0; --i) c.points.emplace_back(rng.Unit() * T, rng.Unit() * T);
+         for (int i = p.Int("count", 40); i > 0; --i)
+           c.points.emplace_back(rng.Unit() * T, rng.Unit() * T);
          Stones(L, rng, p, c);
        }},
       {"planks",
@@ -344,7 +349,8 @@ const std::map<std::string, Recipe>& Recipes() {
            for (int x = 0; x < T; ++x) {
              double f = Fbm(oct, x, y);
              double vein = std::fabs(std::sin((x + y) * kPi / 24 + 3.4 * f));
-             L.tone.at(x, y) = 0.55 + f * 0.12 - (vein < width ? (width - vein) / width * 0.35 : 0.0);
+             L.tone.at(x, y) =
+                 0.55 + f * 0.12 - (vein < width ? (width - vein) / width * 0.35 : 0.0);
            }
          if (p.Int("slabs", 0)) {
            for (int i = 0; i < T; ++i) {
@@ -401,7 +407,8 @@ const std::map<std::string, Recipe>& Recipes() {
       {"water",
        [](Layers& L, Rng& rng, const Params& p) {
          Cells c;
-         for (int i = p.Int("count", 14); i > 0; --i) c.points.emplace_back(rng.Unit() * T, rng.Unit() * T);
+         for (int i = p.Int("count", 14); i > 0; --i)
+           c.points.emplace_back(rng.Unit() * T, rng.Unit() * T);
          Stones(L, rng, p, c);
          for (int y = 0; y < T; ++y)
            for (int x = 0; x < T; ++x) {
@@ -422,12 +429,14 @@ const std::map<std::string, Recipe>& Recipes() {
          Stones(L, rng, p, c);
          for (int y = 0; y < T; ++y)
            for (int x = 0; x < T; ++x)
-             if (L.mat(x, y) == 1) L.tone.at(x, y) = 0.9 - L.tone.at(x, y) * 0.5 + rng.Signed() * 0.1;
+             if (L.mat(x, y) == 1)
+               L.tone.at(x, y) = 0.9 - L.tone.at(x, y) * 0.5 + rng.Signed() * 0.1;
        }},
       {"ice",
        [](Layers& L, Rng& rng, const Params& p) {
          Cells c;
-         for (int i = p.Int("count", 5); i > 0; --i) c.points.emplace_back(rng.Unit() * T, rng.Unit() * T);
+         for (int i = p.Int("count", 5); i > 0; --i)
+           c.points.emplace_back(rng.Unit() * T, rng.Unit() * T);
          auto oct = Octaves(rng, {2, 4});
          for (int y = 0; y < T; ++y)
            for (int x = 0; x < T; ++x) {

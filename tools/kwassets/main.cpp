@@ -23,7 +23,9 @@ using namespace kwassets;
 
 namespace {
 
-std::string Two(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
+std::string Two(int n) {
+  return (n < 10 ? "0" : "") + std::to_string(n);
+}
 
 void Run(const fs::path& assets, const fs::path& game, const fs::path& sheets) {
   const Ramps ramps = ReadRamps(assets / "palettes.txt");
@@ -48,7 +50,8 @@ void Run(const fs::path& assets, const fs::path& game, const fs::path& sheets) {
   fs::create_directories(sheets);
   WriteBytes(game / "GRAPHICS" / "antique.fnt", d.font);
   WriteBitmap(game / "GRAPHICS" / "GUI1", d.gui);
-  for (auto& [name, samples] : d.sounds) WriteBytes(game / "SOUND" / (name + ".wav"), WavFile(samples));
+  for (auto& [name, samples] : d.sounds)
+    WriteBytes(game / "SOUND" / (name + ".wav"), WavFile(samples));
   WriteBitmap(game / "GRAPHICS" / "BKG1", d.backgrounds[1]);
   WriteBitmap(game / "GRAPHICS" / "BKG2", d.backgrounds[2]);
   for (auto& [n, pic] : d.floors) WriteBitmap(game / "GRAPHICS" / ("FLR" + Two(n)), pic);

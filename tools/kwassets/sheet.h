@@ -13,10 +13,10 @@ namespace kwassets {
 
 struct GameData {
   Picture gui;
-  std::array<Picture, 3> backgrounds;  // 1 and 2 used
-  std::map<int, Picture> floors;        // 1..24
-  std::map<int, Picture> entities;      // 1..42
-  std::vector<uint8_t> font;            // 4096 bytes, empty until made
+  std::array<Picture, 3> backgrounds;                  // 1 and 2 used
+  std::map<int, Picture> floors;                       // 1..24
+  std::map<int, Picture> entities;                     // 1..42
+  std::vector<uint8_t> font;                           // 4096 bytes, empty until made
   std::map<std::string, std::vector<uint8_t>> sounds;  // name -> 8-bit samples
 };
 

@@ -27,12 +27,13 @@ constexpr double kPi = 3.14159265358979323846;
 struct Layer {
   std::string type;
   double start = 0, length = -1, amp = 0.5, freq = 440, to = -1, attack = 0.002, decay = 0,
-         release = 0.01, lowpass = 0, highpass = 0, vibrato = 0, depth = 0, rough = 0,
-         duty = 0.5;
+         release = 0.01, lowpass = 0, highpass = 0, vibrato = 0, depth = 0, rough = 0, duty = 0.5;
   int seed = 1;
 };
 
-double Onepole(double cutoff) { return 1 - std::exp(-2 * kPi * cutoff / kRate); }
+double Onepole(double cutoff) {
+  return 1 - std::exp(-2 * kPi * cutoff / kRate);
+}
 
 void Render(const Layer& L, std::vector<double>& out) {
   const int first = int(std::lround(L.start * kRate));
@@ -53,11 +54,16 @@ void Render(const Layer& L, std::vector<double>& out) {
     phase += f / kRate;
     phase -= std::floor(phase);
     double v;
-    if (L.type == "sine") v = std::sin(2 * kPi * phase);
-    else if (L.type == "square") v = phase < L.duty ? 1 : -1;
-    else if (L.type == "triangle") v = 4 * std::fabs(phase - 0.5) - 1;
-    else if (L.type == "saw") v = 2 * phase - 1;
-    else v = rng.Signed();
+    if (L.type == "sine")
+      v = std::sin(2 * kPi * phase);
+    else if (L.type == "square")
+      v = phase < L.duty ? 1 : -1;
+    else if (L.type == "triangle")
+      v = 4 * std::fabs(phase - 0.5) - 1;
+    else if (L.type == "saw")
+      v = 2 * phase - 1;
+    else
+      v = rng.Signed();
     low += (v - low) * a;
     v = low;
     if (L.highpass > 0) {
@@ -77,7 +83,8 @@ Layer ParseLayer(const Source& src, const Line& line) {
   static const char* kTypes[] = {"sine", "square", "triangle", "saw", "noise"};
   Layer L;
   L.type = line.words[0];
-  if (std::none_of(std::begin(kTypes), std::end(kTypes), [&](const char* t) { return L.type == t; }))
+  if (std::none_of(std::begin(kTypes), std::end(kTypes),
+                   [&](const char* t) { return L.type == t; }))
     src.Error(line, "unknown layer " + L.type);
   for (size_t i = 1; i < line.words.size(); ++i) {
     const std::string& w = line.words[i];
@@ -85,22 +92,38 @@ Layer ParseLayer(const Source& src, const Line& line) {
     if (eq == std::string::npos) src.Error(line, "expected key=value: " + w);
     std::string key = w.substr(0, eq);
     double v = ToReal(src, line, w.substr(eq + 1));
-    if (key == "start") L.start = v;
-    else if (key == "length") L.length = v;
-    else if (key == "amp") L.amp = v;
-    else if (key == "freq") L.freq = v;
-    else if (key == "to") L.to = v;
-    else if (key == "attack") L.attack = v;
-    else if (key == "decay") L.decay = v;
-    else if (key == "release") L.release = v;
-    else if (key == "lowpass") L.lowpass = v;
-    else if (key == "highpass") L.highpass = v;
-    else if (key == "vibrato") L.vibrato = v;
-    else if (key == "depth") L.depth = v;
-    else if (key == "rough") L.rough = v;
-    else if (key == "duty") L.duty = v;
-    else if (key == "seed") L.seed = int(v);
-    else src.Error(line, "unknown key " + key);
+    if (key == "start")
+      L.start = v;
+    else if (key == "length")
+      L.length = v;
+    else if (key == "amp")
+      L.amp = v;
+    else if (key == "freq")
+      L.freq = v;
+    else if (key == "to")
+      L.to = v;
+    else if (key == "attack")
+      L.attack = v;
+    else if (key == "decay")
+      L.decay = v;
+    else if (key == "release")
+      L.release = v;
+    else if (key == "lowpass")
+      L.lowpass = v;
+    else if (key == "highpass")
+      L.highpass = v;
+    else if (key == "vibrato")
+      L.vibrato = v;
+    else if (key == "depth")
+      L.depth = v;
+    else if (key == "rough")
+      L.rough = v;
+    else if (key == "duty")
+      L.duty = v;
+    else if (key == "seed")
+      L.seed = int(v);
+    else
+      src.Error(line, "unknown key " + key);
   }
   return L;
 }
@@ -137,7 +160,8 @@ std::map<std::string, std::vector<uint8_t>> MakeSounds(const std::filesystem::pa
   Source src(path);
   std::map<std::string, std::vector<uint8_t>> sounds;
   while (const Line* line = src.NextWords()) {
-    if (line->words[0] != "sound" || line->words.size() != 2) src.Error(*line, "expected: sound NAME");
+    if (line->words[0] != "sound" || line->words.size() != 2)
+      src.Error(*line, "expected: sound NAME");
     const Line head = *line;
     std::vector<double> mix;
     std::vector<Layer> layers;
