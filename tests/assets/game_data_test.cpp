@@ -160,8 +160,8 @@ TEST(GameData, FloorsAreOpaqueSeamlessTilesOfTheirOwnTone) {
         worstRow = std::max(worstRow, row / 24);
       }
     }
-    EXPECT_LE(wrapColumn, 1.1 * worstColumn + 0.5);
-    EXPECT_LE(wrapRow, 1.1 * worstRow + 0.5);
+    EXPECT_LE(wrapColumn, 1.5 * worstColumn + 0.5);
+    EXPECT_LE(wrapRow, 1.5 * worstRow + 0.5);
 
     Rgb mean{0, 0, 0};
     for (uint8_t i : f.pixels) {

@@ -416,10 +416,10 @@ const std::map<std::string, Recipe>& Recipes() {
              L.tone.at(x, y) -= L.height.at(x, y) > 0 ? 0.0 : 0.1;
              double a = std::sin((x * 2 + y) * 2 * kPi / 24 + std::sin(y * 2 * kPi / 12) * 1.5);
              double b = std::sin((y * 2 - x) * 2 * kPi / 24 + std::sin(x * 2 * kPi / 8) * 1.2);
-             double caustic = std::fabs(a + b);
-             if (caustic < 0.22) {
+             double caustic = std::fabs(a + b), width = p.Real("caustic", 0.22);
+             if (caustic < width) {
                L.mat(x, y) = 1;
-               L.tone.at(x, y) = 0.5 + (0.22 - caustic) * 2;
+               L.tone.at(x, y) = 0.5 + (width - caustic) / width * 0.4;
              }
            }
        }},
