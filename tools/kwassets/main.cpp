@@ -62,11 +62,14 @@ void Run(const fs::path& assets, const fs::path& game, const fs::path& sheets) {
   WriteCanvas(sheets / "floors.bmp", floors);
   WriteCanvas(sheets / "entities.bmp", entities);
   Canvas font = FontSheet(d);
+  Canvas portraits = PortraitSheet(d);
+  WriteCanvas(sheets / "portraits.bmp", portraits);
   WriteCanvas(sheets / "sounds.bmp", SoundSheet(d));
-  WriteCanvas(sheets / "screen.bmp", ScreenSheet(d, false));
-  WriteCanvas(sheets / "title.bmp", ScreenSheet(d, true));
+  WriteCanvas(sheets / "screen.bmp", ScreenSheet(d, 0));
+  WriteCanvas(sheets / "title1.bmp", ScreenSheet(d, 1));
+  WriteCanvas(sheets / "title2.bmp", ScreenSheet(d, 2));
   WriteCanvas(sheets / "font.bmp", font);
-  WriteCanvas(sheets / "sheet.bmp", Stack({floors, entities, font}));
+  WriteCanvas(sheets / "sheet.bmp", Stack({floors, entities, portraits, font}));
 }
 
 }  // namespace

@@ -72,7 +72,7 @@ namespace {
 void Label(Canvas& c, const GameData& d, int x, int y, const std::string& text, int scale = 1) {
   Screen s(int(text.size()) * 9 + 2, 14, Pixel565({10, 9, 8}));
   for (auto& p : s.pixels) p = 0xFFFF;  // marks background
-  OutText(s, d.font, 1, 3, text, {6, 5, 4});
+  OutText(s, d.font, 1, 3, text, {58, 54, 46});
   for (int j = 0; j < s.height * scale; ++j)
     for (int i = 0; i < s.width * scale; ++i) {
       uint16_t p = s.Get(i / scale, j / scale);
@@ -114,8 +114,8 @@ Canvas EntitySheet(const GameData& d) {
   const int width = 8 * (25 * scale + gap) + gap;
   std::vector<std::tuple<int, int, int>> places;  // picture, x, y
   for (auto& [n, pic] : d.entities) {
-    int cells = (pic.width + 4) / 25 + 1;
-    int cellsDown = (pic.height + 4) / 25 + 1;
+    int cells = (pic.width + 27) / 25;
+    int cellsDown = (pic.height + 27) / 25;
     int w = (cells * 25 + 1) * scale;
     if (x + w > width) {
       x = gap;
@@ -129,7 +129,7 @@ Canvas EntitySheet(const GameData& d) {
   Canvas c(width, y + rowHeight + gap, kPaper);
   for (auto& [n, px, py] : places) {
     const Picture& pic = d.entities.at(n);
-    int cells = (pic.width + 4) / 25 + 1, cellsDown = (pic.height + 4) / 25 + 1;
+    int cells = (pic.width + 27) / 25, cellsDown = (pic.height + 27) / 25;
     Screen s = FloorBlock(d, 2, cells, cellsDown);
     bool flat = pic.width <= 20 && (n == 20 || n == 21 || n == 22 || n == 24 || n == 29 ||
                                     n == 30 || n == 31 || n == 32);
@@ -145,7 +145,7 @@ Canvas EntitySheet(const GameData& d) {
 Canvas FontSheet(const GameData& d) {
   // the 256 glyphs in a 16 x 16 grid, 3x, then text as the game sets it, at 1x and 2x
   const int scale = 3, cw = 8 * scale + 6, ch = 16 * scale + 6;
-  Canvas c(16 * cw + 40, 16 * ch + 40 + 260, kPaper);
+  Canvas c(700, 16 * ch + 40 + 280, kPaper);
   for (int code = 0; code < 256; ++code) {
     int gx = 20 + (code % 16) * cw, gy = 20 + (code / 16) * ch;
     for (int y = 0; y < 16 * scale; ++y)
@@ -180,7 +180,7 @@ Canvas FontSheet(const GameData& d) {
   Screen big(330, 62, Pixel565({48, 44, 34}));
   for (int y = 0; y < big.height; ++y)
     for (int x = 0; x < big.width; ++x) big.Put(x, y, s.Get(x, y));
-  Blit(c, 700, 16 * ch + 30, big, 2);
+  Blit(c, 20, 16 * ch + 160, big, 2);
   return c;
 }
 
@@ -207,6 +207,28 @@ Canvas SoundSheet(const GameData& d) {
       for (int v = lo; v <= hi; ++v) c.Put(120 + x, mid - (v - 128) * 48 / 128, {220, 200, 120});
     }
     ++row;
+  }
+  return c;
+}
+
+Canvas PortraitSheet(const GameData& d) {
+  // every entity picture as the status panel shows it: sepia, four times enlarged when it is
+  // narrower than 21 pixels, else at its own size
+  const int cell = 96, gap = 12, perRow = 9;
+  const int rows = (int(d.entities.size()) + perRow - 1) / perRow;
+  Canvas c(perRow * (cell + gap) + gap, rows * (cell + gap + 16) + gap, kPaper);
+  int i = 0;
+  for (auto& [n, pic] : d.entities) {
+    int x = gap + (i % perRow) * (cell + gap), y = gap + 16 + (i / perRow) * (cell + gap + 16);
+    Screen s(cell, cell, Pixel565(d.gui.palette[3]));
+    if (pic.width < 21) {
+      DrawScaled(s, 8, 8, pic, Sepia(pic.palette), 4);
+    } else {
+      DrawTile(s, 2, 2, pic, Sepia(pic.palette), 255, 0, 0);
+    }
+    Label(c, d, x, y - 16, "SPC" + std::string(n < 10 ? "0" : "") + std::to_string(n));
+    Blit(c, x, y, s, 1);
+    ++i;
   }
   return c;
 }
@@ -421,7 +443,7 @@ void DrawBoard(Screen& s, const GameData& d) {
 
 }  // namespace
 
-Canvas ScreenSheet(const GameData& d, bool title) {
+Canvas ScreenSheet(const GameData& d, int title) {
   Screen s(800, 600);
   const Picture& skin = d.gui;
   DrawPanel(s, 0, 0, 799, 599, skin, Gui(d), 6, 5);
@@ -439,7 +461,7 @@ Canvas ScreenSheet(const GameData& d, bool title) {
   Text(s, d, 671, 36, by, 0);
 
   if (title) {
-    const Picture& bkg = d.backgrounds[1];
+    const Picture& bkg = d.backgrounds[size_t(title)];
     DrawPanel(s, 12, 12, 660, 485, bkg, Sepia(bkg.palette), 1, 5);
   } else {
     FillRect(s, 12, 12, 660, 485, Gui(d)[15]);

@@ -27,9 +27,11 @@ int OutText(Screen& s, const std::vector<uint8_t>& font, int x, int y, const std
 
 Canvas FloorSheet(const GameData& d);
 Canvas EntitySheet(const GameData& d);
+Canvas PortraitSheet(const GameData& d);
 Canvas BoardSheet(const GameData& d);
 Canvas FontSheet(const GameData& d);
-Canvas ScreenSheet(const GameData& d, bool title);
+// title 0: a board in play; 1 or 2: the title screen with that background
+Canvas ScreenSheet(const GameData& d, int title);
 Canvas SoundSheet(const GameData& d);
 Canvas Stack(const std::vector<Canvas>& parts);
 
