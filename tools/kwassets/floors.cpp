@@ -430,7 +430,7 @@ const std::map<std::string, Recipe>& Recipes() {
          for (int y = 0; y < T; ++y)
            for (int x = 0; x < T; ++x)
              if (L.mat(x, y) == 1)
-               L.tone.at(x, y) = 0.9 - L.tone.at(x, y) * 0.5 + rng.Signed() * 0.1;
+               L.tone.at(x, y) = 0.62 - L.tone.at(x, y) * 0.4 + rng.Signed() * 0.08;
        }},
       {"ice",
        [](Layers& L, Rng& rng, const Params& p) {
