@@ -474,7 +474,9 @@ TEST(GameData, SamplesArePlayableAndFitTheirEvents) {
     const auto [lo, hi] = std::minmax_element(w.data.begin(), w.data.end());
     EXPECT_GT(*lo, 8);
     EXPECT_LT(*hi, 248);
-    EXPECT_GT(*hi - *lo, 100) << "loud enough to hear";
+    double power = 0;
+    for (uint8_t v : w.data) power += (v - 128.0) * (v - 128.0);
+    EXPECT_GE(std::sqrt(power / w.data.size()), 10) << "loud enough to hear";
   }
 }
 

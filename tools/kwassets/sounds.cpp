@@ -10,7 +10,8 @@
 // exponentially) attack decay (exponential, seconds; 0 = held) release (a linear fade at the
 // end) lowpass highpass (one-pole filters, Hz) vibrato (Hz) depth (fraction of the pitch)
 // rough (random pitch wobble, fraction) duty (square) seed.
-// The mix is scaled to a peak of 0.8 of full scale, faded in and out over 4 ms, and starts
+// "level L" sets the loudness (root mean square, fraction of full scale; 0.2 if not given);
+// the peak never exceeds 0.8 of full scale. The mix is faded in and out over 4 ms and starts
 // and ends on silence (128).
 #include "sounds.h"
 
@@ -128,14 +129,22 @@ Layer ParseLayer(const Source& src, const Line& line) {
   return L;
 }
 
-std::vector<uint8_t> Finish(std::vector<double> mix) {
-  double peak = 1e-9;
-  for (double v : mix) peak = std::max(peak, std::fabs(v));
+std::vector<uint8_t> Finish(std::vector<double> mix, double level) {
+  double peak = 1e-9, power = 0;
+  for (double v : mix) {
+    peak = std::max(peak, std::fabs(v));
+    power += v * v;
+  }
+  // scaled to its level (the root mean square, as a fraction of full scale), but never
+  // above a peak of 0.8: sustained tones and short blows come out about equally loud
+  double gain = 0.8 / peak;
+  const double rms = std::sqrt(power / std::max<size_t>(mix.size(), 1));
+  if (level > 0 && rms > 0) gain = std::min(gain, level / rms);
   const int fade = kRate * 4 / 1000;
   const int n = int(mix.size());
   std::vector<uint8_t> out(mix.size());
   for (int i = 0; i < n; ++i) {
-    double g = 0.8 / peak;
+    double g = gain;
     if (i < fade) g *= double(i) / fade;
     if (n - 1 - i < fade) g *= double(n - 1 - i) / fade;
     out[size_t(i)] = uint8_t(std::clamp(128 + int(std::lround(mix[size_t(i)] * g * 127)), 1, 255));
@@ -165,7 +174,7 @@ std::map<std::string, std::vector<uint8_t>> MakeSounds(const std::filesystem::pa
     const Line head = *line;
     std::vector<double> mix;
     std::vector<Layer> layers;
-    double length = 0;
+    double length = 0, level = 0.2;
     for (;;) {
       const Line* l = src.NextWords();
       if (!l) src.Error(head, "sound without end");
@@ -173,6 +182,8 @@ std::map<std::string, std::vector<uint8_t>> MakeSounds(const std::filesystem::pa
       if (l->words[0] == "length" && l->words.size() == 2) {
         length = ToReal(src, *l, l->words[1]);
         if (length <= 0 || length * kRate > 65000) src.Error(*l, "length out of range");
+      } else if (l->words[0] == "level" && l->words.size() == 2) {
+        level = ToReal(src, *l, l->words[1]);
       } else {
         layers.push_back(ParseLayer(src, *l));
       }
@@ -180,7 +191,8 @@ std::map<std::string, std::vector<uint8_t>> MakeSounds(const std::filesystem::pa
     if (length <= 0 || layers.empty()) src.Error(head, "a sound needs a length and layers");
     mix.assign(size_t(std::lround(length * kRate)), 0.0);
     for (const auto& L : layers) Render(L, mix);
-    if (!sounds.emplace(head.words[1], Finish(mix)).second) src.Error(head, "sound made twice");
+    if (!sounds.emplace(head.words[1], Finish(mix, level)).second)
+      src.Error(head, "sound made twice");
   }
   return sounds;
 }
