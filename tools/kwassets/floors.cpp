@@ -110,6 +110,13 @@ std::vector<Noise> Octaves(Rng& rng, std::initializer_list<int> cells) {
   return out;
 }
 
+// A random point of the tile; the two draws are sequenced (argument order is not).
+std::pair<double, double> RandomPoint(Rng& rng) {
+  double x = rng.Unit() * T;
+  double y = rng.Unit() * T;
+  return {x, y};
+}
+
 double WrapDelta(double d) {
   d = std::fmod(d, double(T));
   if (d > T / 2.0) d -= T;
@@ -148,8 +155,9 @@ Cells JitteredCells(Rng& rng, int across, int down, double jitter) {
   for (int j = 0; j < down; ++j)
     for (int i = 0; i < across; ++i) {
       double ox = (j % 2) * w * 0.5;  // every other row shifted, like laid stones
-      c.points.emplace_back((i + 0.5) * w + ox + rng.Signed() * jitter * w * 0.5,
-                            (j + 0.5) * h + rng.Signed() * jitter * h * 0.5);
+      const double jx = rng.Signed(), jy = rng.Signed();
+      c.points.emplace_back((i + 0.5) * w + ox + jx * jitter * w * 0.5,
+                            (j + 0.5) * h + jy * jitter * h * 0.5);
     }
   return c;
 }
@@ -251,8 +259,7 @@ const std::map<std::string, Recipe>& Recipes() {
       {"random-stones",
        [](Layers& L, Rng& rng, const Params& p) {
          Cells c;
-         for (int i = p.Int("count", 40); i > 0; --i)
-           c.points.emplace_back(rng.Unit() * T, rng.Unit() * T);
+         for (int i = p.Int("count", 40); i > 0; --i) c.points.push_back(RandomPoint(rng));
          Stones(L, rng, p, c);
        }},
       {"planks",
@@ -407,8 +414,7 @@ const std::map<std::string, Recipe>& Recipes() {
       {"water",
        [](Layers& L, Rng& rng, const Params& p) {
          Cells c;
-         for (int i = p.Int("count", 14); i > 0; --i)
-           c.points.emplace_back(rng.Unit() * T, rng.Unit() * T);
+         for (int i = p.Int("count", 14); i > 0; --i) c.points.push_back(RandomPoint(rng));
          Stones(L, rng, p, c);
          for (int y = 0; y < T; ++y)
            for (int x = 0; x < T; ++x) {
@@ -435,8 +441,7 @@ const std::map<std::string, Recipe>& Recipes() {
       {"ice",
        [](Layers& L, Rng& rng, const Params& p) {
          Cells c;
-         for (int i = p.Int("count", 5); i > 0; --i)
-           c.points.emplace_back(rng.Unit() * T, rng.Unit() * T);
+         for (int i = p.Int("count", 5); i > 0; --i) c.points.push_back(RandomPoint(rng));
          auto oct = Octaves(rng, {2, 4});
          for (int y = 0; y < T; ++y)
            for (int x = 0; x < T; ++x) {
@@ -488,7 +493,8 @@ void CutRunes(Layers& L, Rng& rng, int count) {
     double x = 2 + rng.Unit() * 8 + (i % 2) * 12, y = 3 + rng.Unit() * 6 + (i / 2 % 2) * 12;
     Stroke(L, x, y, x, y + 4, 2, 0.45);
     double side = rng.Unit() < 0.5 ? -2 : 2;
-    Stroke(L, x, y + 1 + rng.Below(2), x + side, y + rng.Below(3), 2, 0.45);
+    const int from = rng.Below(2), to = rng.Below(3);
+    Stroke(L, x, y + 1 + from, x + side, y + to, 2, 0.45);
   }
 }
 

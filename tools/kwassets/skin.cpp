@@ -155,7 +155,10 @@ Element Texture(const Source& src, const Line& line, Picture& skin, const Ramps&
     for (int k = 0; k < len && x + k < w; ++k) t[size_t(y * w + x + k)] += d;
   }
   int specks = int(w * h * speck);
-  for (int i = 0; i < specks; ++i) t[size_t(rng.Below(h) * w + rng.Below(w))] -= 0.25;
+  for (int i = 0; i < specks; ++i) {
+    const int y = rng.Below(h), x = rng.Below(w);
+    t[size_t(y * w + x)] -= 0.25;
+  }
 
   Element e{w, h, std::vector<uint8_t>(size_t(w * h))};
   for (int y = 0; y < h; ++y)
