@@ -498,6 +498,46 @@ TEST(GameData, GeneratorGivesTheSameBytesEveryRun) {
   EXPECT_EQ(files, 69 + 1 + 8);
   fs::remove_all(out);
 }
+
+// A mistake in a source stops the build with the file and line, and writes nothing half-made.
+TEST(GameData, GeneratorNamesTheFaultInABrokenSource) {
+  struct Case {
+    const char* file;
+    std::string from, to;  // text replaced in the file; empty from = the file removed
+    const char* message;
+  };
+  const Case cases[] = {
+      {"sprites/heroes.txt", "  K  skin 4\n", "", "heroes.txt:"},  // a character not in the legend
+      {"floors.txt", "floor 24 ", "floor 23 ", "floor defined twice"},
+      {"palettes.txt", "ramp plain          20,20,22", "ramp plain 20,20,99", "palettes.txt:"},
+      {"sounds.txt", "sound door", "sound bell", "no sound door"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const fs::path dir =
+        fs::temp_directory_path() / ("kw_assets_broken_" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    fs::copy(KW_ASSETS_DIR, dir / "assets", fs::copy_options::recursive);
+    std::vector<uint8_t> bytes = Slurp(dir / "assets" / c.file);
+    std::string text(bytes.begin(), bytes.end());
+    const size_t at = text.find(c.from);
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, c.from.size(), c.to);
+    std::ofstream(dir / "assets" / c.file, std::ios::binary | std::ios::trunc) << text;
+    const std::string cmd = std::string("\"") + KWASSETS_PATH + "\" \"" +
+                            (dir / "assets").string() + "\" \"" + (dir / "game").string() +
+                            "\" \"" + (dir / "sheets").string() + "\" 2>\"" +
+                            (dir / "err.txt").string() + "\"";
+    EXPECT_NE(std::system(cmd.c_str()), 0);
+    std::vector<uint8_t> err = Slurp(dir / "err.txt");
+    EXPECT_NE(std::string(err.begin(), err.end()).find(c.message), std::string::npos)
+        << std::string(err.begin(), err.end());
+    EXPECT_FALSE(fs::exists(dir / "game" / "GRAPHICS" / "SPC01"));
+    fs::remove_all(dir);
+  }
+}
+
 #endif
 
 TEST(GameData, ShippedQuestsAreInTheGameFolder) {

@@ -44,6 +44,8 @@ void Run(const fs::path& assets, const fs::path& game, const fs::path& sheets) {
     if (n < 1 || n > 42 || Two(n) != name.substr(3)) Fail("unknown picture " + name);
     d.entities[n] = std::move(pic);
   }
+  for (int n = 1; n <= 42; ++n)
+    if (!d.entities.count(n)) Fail("sprites: no picture SPC" + Two(n));
 
   fs::create_directories(game / "GRAPHICS");
   fs::create_directories(game / "SOUND");
