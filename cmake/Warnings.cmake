@@ -18,3 +18,12 @@ if(KW_TSAN)
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
   add_link_options(-fsanitize=thread)
 endif()
+if(KW_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    message(FATAL_ERROR "KW_FUZZ needs clang: CC=clang CXX=clang++ cmake -DKW_FUZZ=ON ...")
+  endif()
+  # Every object carries the fuzzer's coverage marks; the fuzz targets link its runtime.
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all
+                      -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 
 namespace machine {
 namespace {
@@ -33,6 +34,26 @@ std::vector<std::string> g_environment;
 std::vector<std::string> g_commandLine;
 
 uint32_t g_heapUsed = 0;
+// Where the heap's blocks lie in the real-mode address space: first fit from HeapOrigin.
+constexpr uint32_t HeapOrigin = 0x1A3B0;
+struct HeapBlock {
+  uint8_t* host;
+  uint32_t size;
+};
+// The machine owns its memory: power-on and the end of the process release every block.
+struct Heap {
+  std::map<uint32_t, HeapBlock> byAddress;
+  std::map<uintptr_t, uint32_t> byHost;
+  void Clear() {
+    for (auto& [address, block] : byAddress) std::free(block.host);
+    byAddress.clear();
+    byHost.clear();
+  }
+  ~Heap() { Clear(); }
+};
+Heap g_heap;
+std::map<uint32_t, HeapBlock>& g_blocksByAddress = g_heap.byAddress;
+std::map<uintptr_t, uint32_t>& g_addressByHost = g_heap.byHost;
 
 constexpr uint64_t TimerHz = 1193180;
 constexpr uint64_t HundredthsPerDay = 8640000;
@@ -44,6 +65,7 @@ uint64_t Elapsed() {
 
 void Poll(PollKind kind) {
   if (g_host.Poll) g_host.Poll(kind);
+  AudioPoll(Elapsed());
 }
 
 uint64_t TicksElapsed() {
@@ -58,6 +80,7 @@ void LogSpeaker() {
   g_speakerWasSounding = sounding;
   g_speakerLastHertz = hz;
   g_speakerLog.push_back({Elapsed(), hz});
+  AudioSpeakerChanged(g_speakerLog.back());
 }
 
 }  // namespace
@@ -85,10 +108,18 @@ void PowerOn() {
   g_cursorRow = g_cursorColumn = 0;
   g_environment.clear();
   g_commandLine.clear();
+  g_heap.Clear();
   g_heapUsed = 0;
   g_closeRequested = false;
   SetStdOutFailing(false);
   VideoPowerOn();
+  AudioPowerOn();
+}
+
+void ReleaseProgram() {
+  CloseAllFiles();
+  g_heap.Clear();
+  g_heapUsed = 0;
 }
 
 bool CloseRequested() {
@@ -261,14 +292,14 @@ void OutPort(uint16_t port, uint8_t value) {
       LogSpeaker();
       return;
     default:
-      VideoOutPort(port, value);
+      if (!AudioOutPort(port, value)) VideoOutPort(port, value);
   }
 }
 
 uint8_t InPort(uint16_t port) {
   if (port == 0x61) return g_speaker.port61;
   uint8_t value = 0xFF;
-  VideoInPort(port, value);
+  if (!AudioInPort(port, value)) VideoInPort(port, value);
   return value;
 }
 
@@ -337,6 +368,7 @@ void TeletypeOut(uint8_t c) {
 
 void SetEnvironment(const std::vector<std::string>& nameEqualsValue) {
   g_environment = nameEqualsValue;
+  ConfigureSoundCardFromBlaster(GetEnv("BLASTER"));
 }
 
 std::string GetEnv(const std::string& name) {
@@ -368,16 +400,67 @@ const std::vector<std::string>& CommandLine() {
 
 void* GetMem(uint32_t size) {
   if (size > HeapBudget - g_heapUsed) return nullptr;
-  void* block = std::calloc(size == 0 ? 1 : size, 1);
+  auto* block = static_cast<uint8_t*>(std::calloc(size == 0 ? 1 : size, 1));
   if (!block) return nullptr;
   g_heapUsed += size;
+  // The first gap that holds the block.
+  uint32_t span = std::max<uint32_t>(size, 1);
+  uint32_t address = HeapOrigin;
+  for (const auto& [start, placed] : g_blocksByAddress) {
+    if (start >= address && start - address >= span) break;
+    address = std::max(address, start + std::max<uint32_t>(placed.size, 1));
+  }
+  g_blocksByAddress[address] = {block, size};
+  g_addressByHost[reinterpret_cast<uintptr_t>(block)] = address;
   return block;
 }
 
 void FreeMem(void* block, uint32_t size) {
   if (!block) return;
+  // A block of an earlier power-on is gone already.
+  auto found = g_addressByHost.find(reinterpret_cast<uintptr_t>(block));
+  if (found == g_addressByHost.end()) return;
+  g_blocksByAddress.erase(found->second);
+  g_addressByHost.erase(found);
   std::free(block);
   g_heapUsed -= std::min(size, g_heapUsed);
+}
+
+uint32_t PhysicalAddress(const void* p) {
+  uintptr_t byte = reinterpret_cast<uintptr_t>(p);
+  auto after = g_addressByHost.upper_bound(byte);
+  if (after == g_addressByHost.begin()) return 0;
+  auto found = std::prev(after);
+  const HeapBlock& block = g_blocksByAddress.at(found->second);
+  uintptr_t offset = byte - found->first;
+  if (offset >= std::max<uint32_t>(block.size, 1)) return 0;
+  return found->second + uint32_t(offset);
+}
+
+void ReadPhysicalMemory(uint32_t address, uint8_t* out, uint32_t count) {
+  while (count > 0) {
+    auto after = g_blocksByAddress.upper_bound(address);
+    uint32_t run;
+    if (after != g_blocksByAddress.begin() &&
+        address - std::prev(after)->first < std::prev(after)->second.size) {
+      const HeapBlock& block = std::prev(after)->second;
+      uint32_t offset = address - std::prev(after)->first;
+      run = std::min(count, block.size - offset);
+      std::memcpy(out, block.host + offset, run);
+    } else {
+      // Up to the next block, or all that is left.
+      uint32_t gap = after == g_blocksByAddress.end() ? count : after->first - address;
+      run = std::min(count, gap);
+      std::memset(out, 0x80, run);
+    }
+    out += run;
+    address += run;
+    count -= run;
+  }
+}
+
+uint64_t MachineElapsed() {
+  return Elapsed();
 }
 
 uint32_t MemAvail() {

@@ -1,8 +1,158 @@
-// The sound output of the machine: one output of 8-bit unsigned stereo frames at 11025 per
-// second that asks for 2048 new frames each time it has played 2048. The speaker's square
-// wave (machine.h) is mixed into the same output.
+// The sound hardware of the machine as a driver sees it, and its output.
+//
+// The card: a Sound Blaster 16 compatible DSP with its mixer at the card's base port, fed by
+// the PC's DMA controller and raising its interrupt line through the PC's interrupt
+// controller. It plays 8-bit output only, by auto-initialised DMA: each time it has played
+// one DSP block (the length given with the output command) it raises its interrupt, and the
+// machine runs the handler on the interrupt vector. Interrupts arrive at the program's poll
+// points (clock reads, key checks, waits) and when the program enables them, on the
+// program's own thread, just as a real interrupt arrives between two instructions.
+//
+// Ports (OutPort / InPort of machine.h):
+//   card base + 4 / + 5        mixer index / data; register 82h is the interrupt status
+//   card base + 6              DSP reset (write 1, then 0; the DSP answers AAh)
+//   card base + 0Ah            DSP read data
+//   card base + 0Ch            DSP write command or data; read: bit 7 set while busy
+//   card base + 0Eh            DSP read status (bit 7: data waiting); reading it acknowledges
+//                              the 8-bit interrupt
+//   card base + 0Fh            acknowledges the 16-bit interrupt
+//   00h-0Fh, 81h-8Fh, C0h-DEh  the DMA controllers and their page registers
+//   20h/21h, A0h/A1h           the interrupt controllers: end of interrupt (20h), mask
+//
+// The output: each block the card starts to play goes to the recording (for tests) and, when
+// a player backend asked for it, into a small queue that the backend drains from its own
+// audio thread, together with the speaker's changes (machine.h). AudioRenderer turns both
+// into 16-bit stereo at the device's rate.
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
-namespace machine {}  // namespace machine
+namespace machine {
+
+struct SpeakerEvent;
+
+// ---------------------------------------------------------------------------------------
+// The card's resources, as its jumpers (or its set-up program) put them.
+
+struct SoundCardConfig {
+  bool present = true;  // false: nothing answers on the card's ports
+  uint16_t base = 0x220;
+  uint8_t irq = 5;
+  uint8_t dma8 = 1;
+  uint8_t dma16 = 5;
+};
+void ConfigureSoundCard(const SoundCardConfig& config);
+const SoundCardConfig& SoundCard();
+// A card set up by its configuration program sits where the BLASTER text says (A, I, D and
+// H, each only when it is a valid number for it); the rest keeps its setting. SetEnvironment
+// calls this with the environment's BLASTER.
+void ConfigureSoundCardFromBlaster(const std::string& blaster);
+
+// ---------------------------------------------------------------------------------------
+// Interrupts
+
+using InterruptHandler = void (*)();
+// DOS functions 35h and 25h. Every vector starts as the BIOS's default (null), which only
+// ends the interrupt at the controller.
+InterruptHandler GetInterruptVector(uint8_t vector);
+void SetInterruptVector(uint8_t vector, InterruptHandler handler);
+// CLI and STI. A handler runs with interrupts disabled; they are enabled again when it
+// returns.
+void DisableInterrupts();
+void EnableInterrupts();
+bool InterruptsEnabled();
+
+// ---------------------------------------------------------------------------------------
+// Physical memory
+
+// The real-mode physical address (segment x 16 + offset) of a byte inside a block from
+// GetMem; 0 for anything else. The DMA controller reads blocks through these addresses.
+uint32_t PhysicalAddress(const void* p);
+
+// ---------------------------------------------------------------------------------------
+// What the card played
+
+constexpr int AudioBlockBytes = 4096;
+
+// A piece of the card's output as it starts to play: 8-bit unsigned samples, frames of
+// `channels` bytes (left then right) at `rate` frames per second. Longer DSP blocks come as
+// several pieces. After a pause the card fetches the rest of its block again: that piece
+// starts inside the one before and replaces the rest of it.
+struct AudioBlock {
+  uint64_t time = 0;  // machine time of its first frame, microseconds
+  uint32_t rate = 11025;
+  uint16_t bytes = 0;
+  uint8_t channels = 2;
+  uint8_t data[AudioBlockBytes];
+};
+
+// The recording, for tests: every piece that was not pure silence, and every piece fetched
+// again after a pause (at most the first 4096 in all); the count of all pieces played; every
+// byte written to the DSP's command port.
+struct PlayedBlock {
+  uint64_t time;
+  uint32_t rate;
+  uint8_t channels;
+  std::vector<uint8_t> data;
+};
+const std::vector<PlayedBlock>& PlayedAudio();
+uint64_t PlayedBlockCount();
+const std::vector<uint8_t>& DspWrites();
+// Machine time of the next moment the card needs the program (the end of the block it is
+// playing), or UINT64_MAX while it is not playing. A backend that blocks in a key wait
+// should come back to a poll point by then, or the output has a gap.
+uint64_t NextAudioDeadline();
+
+// ---------------------------------------------------------------------------------------
+// The queue to a player backend. Off at power-on; while off nothing is queued. The Pop
+// functions and AudioClock may be called from any thread.
+
+void EnableAudioQueue(bool enabled);
+bool PopAudioBlock(AudioBlock& block);
+bool PopSpeakerChange(SpeakerEvent& event);
+// Machine time at the last poll point, microseconds.
+uint64_t AudioClock();
+
+// Turns the card's pieces and the speaker's changes into interleaved 16-bit stereo frames at
+// the device's rate: the card resampled linearly, the speaker as a band-limited square wave
+// of 1,193,180 / divisor Hz, both mixed. Not thread-safe itself: one renderer per consumer.
+struct AudioRenderer {
+  static constexpr int BlockRing = 64;
+  static constexpr int SpeakerRing = 256;
+
+  int deviceRate = 48000;
+  // How far the output runs behind machine time, microseconds.
+  uint64_t latency = 60000;
+
+  // Input, in machine time order. Old input is dropped when the rings are full.
+  void AddBlock(const AudioBlock& block);
+  void AddSpeaker(uint64_t time, double hertz);
+  // Renders `frames` frames starting at machine time `start` (microseconds) into `out`
+  // (2 x frames values). Input that ends before `start` is dropped.
+  void Render(int16_t* out, int frames, double start);
+  // The same with `step` microseconds of machine time per frame.
+  void Render(int16_t* out, int frames, double start, double step);
+  // For a player: takes what the queue holds and renders the next `frames` frames, keeping
+  // the output `latency` behind the machine's clock (it skips ahead after a stall of the
+  // device, and never goes back).
+  void RenderFromQueue(int16_t* out, int frames);
+
+  // State
+  AudioBlock blocks[BlockRing];
+  int blockHead = 0, blockCount = 0;
+  struct Change {
+    uint64_t time;
+    double hertz;
+  };
+  Change changes[SpeakerRing];
+  int changeHead = 0, changeCount = 0;
+  double speakerHertz = 0;
+  double speakerPhase = 0;
+  bool started = false;
+  double playhead = 0;  // machine time of the next frame to render
+  uint64_t lastClock = 0;
+};
+
+}  // namespace machine

@@ -3,7 +3,9 @@
 #include "board/board.h"
 #include "console/console.h"
 #include "console/runtime.h"
+#include "gfx/video.h"
 #include "sound/sound.h"
+#include "ui/toolkit.h"
 
 namespace {
 
@@ -11,7 +13,9 @@ void Shutdown() {}
 
 void StartModules() {
   StartConsole();
+  StartGraphics();
   StartSound();
+  InitToolkit();
 }
 
 }  // namespace

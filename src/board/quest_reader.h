@@ -1,0 +1,34 @@
+// The quest library and the quest reader: the folder QUESTS, and a quest file
+// QUESTS\<name>.QST read into the game state.
+//
+// A quest file is a DOS text file. Its header is read field by field: a line beginning with
+// '|' is a comment, a field's value starts in column 8 (columns 1 to 7 hold a free label).
+// Title, author, version (100), goal, tag, heroes in play, four briefing lines, then 23
+// fields per entity. The first line beginning with '#' ends the header; after it come the
+// floor, door and entity layers, each after one label line, one value per line.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// Fills QuestNames[1], QuestNames[2], ... with the names of the files matching the pattern,
+// in the order the directory search gives them, at most 99; the entry after the last is
+// empty.
+void ListQuests(std::string_view pattern);
+
+// Lists the quest library, lets the player pick a quest and reads it. Afterwards
+// MapSectionSeen tells whether the quest can be played, QuestLoaded whether it can be edited.
+void ReadQuest();
+
+// Reads QUESTS\<name>.QST as ReadQuest does once the player has chosen it.
+void LoadQuest(std::string_view name);
+
+// The next header field of the file being read; true when it delivered a value. A text
+// field gives the characters from column 8 on; the '#' line itself is delivered once as a
+// text, after it every field read gives false.
+bool ReadTextField(std::string& value);
+// A number field: an optional '-' in column 8, then one to three digits (a fourth position
+// is not read, a non-digit after the first digit counts as 0). A field without a first digit
+// counts as an error and delivers nothing.
+bool ReadNumberField(int16_t& value);

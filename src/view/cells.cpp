@@ -1,0 +1,236 @@
+// Cells of the board drawn one by one, straight onto the screen through the drawing palette.
+#include "view/cells.h"
+
+#include <cstring>
+
+#include "board/board.h"
+#include "console/console.h"
+#include "gfx/video.h"
+#include "view/edges.h"
+
+namespace {
+
+constexpr int FloorPictures = 24;
+constexpr int EntityPictures = 42;
+
+uint8_t Floor(int x, int y) {
+  return FloorLayer[y * BoardColumns + x];
+}
+
+// Screen x of the left edge of column i and y of the top edge of row j; the outer edge lines
+// may ask one past the tables.
+int Left(int i) {
+  return i >= 0 && i <= BoardColumns ? ColumnX[i] : 25 * i + 11;
+}
+int Top(int j) {
+  return j >= 0 && j <= BoardRows ? RowY[j] : 25 * j + 11;
+}
+
+bool OnScreen(int x, int y) {
+  return x >= 0 && y >= 0 && x <= MaxX && y <= MaxY;
+}
+
+void UsePalette(const uint8_t* palette) {
+  if (palette) std::memcpy(DrawingPalette, palette, sizeof DrawingPalette);
+}
+
+// Fill colour and interface palette for the edge lines, marks and fills.
+void UseInterfaceColour(uint8_t colour) {
+  UsePalette(GuiPicture.palette);
+  SetFillColour(colour);
+}
+
+int Word(const uint8_t* p) {
+  return p[0] | p[1] << 8;
+}
+
+// A loaded picture of that slot whose image lies inside the block reserved for it, or null.
+const PictureSlot* Loaded(int slot) {
+  const PictureSlot& p = Pictures[slot];
+  if (!p.image || !p.palette || p.Size < 4) return nullptr;
+  const uint64_t bytes = uint64_t(Word(p.image) + 1) * uint64_t(Word(p.image + 2) + 1) + 4;
+  return bytes <= p.Size ? &p : nullptr;
+}
+const PictureSlot* FloorPicture(int v) {
+  return v >= 1 && v <= FloorPictures ? Loaded(v + 2) : nullptr;
+}
+const PictureSlot* EntityPicture(int n) {
+  return n >= 1 && n <= EntityPictures ? Loaded(n + 26) : nullptr;
+}
+
+// The darkening of a cell next to another area; at the board's top and left border a floor
+// darkens only from number 2 on, an entity always.
+int EdgeShade(int x, int y, int16_t shaded, bool entity) {
+  if (shaded < 1) return 0;
+  const uint8_t v = Floor(x, y);
+  int s = 0;
+  if (x >= 1 ? Floor(x - 1, y) != v : entity || v >= 2) s -= 8;
+  if (y >= 1 ? Floor(x, y - 1) != v : entity || v >= 2) s -= 8;
+  if (x >= 1 && y >= 1 && s == 0 && Floor(x - 1, y - 1) != v) s -= 8;
+  return s < -12 ? -12 : s;
+}
+
+void Shade(const PictureSlot& picture, int s) {
+  UsePalette(picture.palette);
+  BrightenPalette(DrawingPalette, int16_t(s));
+}
+
+}  // namespace
+
+void DrawFloorCell(int16_t x, int16_t y, int16_t shaded) {
+  if (!OnBoard(x, y)) return;
+  const uint8_t v = Floor(x, y);
+  DrawCellEdges(x, y, shaded);
+  const int s = EdgeShade(x, y, shaded, false) + Random(3);
+  const PictureSlot* picture = FloorPicture(v);
+  if (!picture) return;
+  Shade(*picture, s);
+  // Every other cell transposed breaks the repetition of the pattern.
+  const int8_t orientation = (v == 3 || v == 4 || (x + y) % 2 == 0) ? 0 : 2;
+  SetTransparentKey(256);
+  DrawTile(int16_t(ColumnX[x] + 1), int16_t(RowY[y] + 1), picture->image, 0, orientation);
+  SetTransparentKey(255);
+}
+
+void DrawCell(int16_t x, int16_t y, int16_t shaded) {
+  if (!OnBoard(x, y)) return;
+  const int e = SpecialLayer[y * BoardColumns + x];
+  if (e == 0 || e > EntitySlots) return;
+  const SpecialEntity& entity = Entities[e];
+  if (entity.Picture <= 0) return;
+  DrawFloorCell(x, y, shaded);
+  const PictureSlot* picture = EntityPicture(entity.Picture);
+  if (!picture) return;
+  Shade(*picture, EdgeShade(x, y, shaded, true) + entity.Brightness);
+  SetTransparentKey(255);
+  const int px = ColumnX[x] + 1;
+  const int py = RowY[y] + 1;
+  if (entity.Orientation < 2) {
+    DrawTile(int16_t(px + entity.OffsetA), int16_t(py + entity.OffsetB), picture->image,
+             entity.Shadow, entity.Orientation);
+  } else {
+    DrawTile(int16_t(px + entity.OffsetB), int16_t(py + entity.OffsetA), picture->image,
+             entity.Shadow, entity.Orientation);
+  }
+}
+
+void DrawTile(int16_t px, int16_t py, const uint8_t* image, int8_t shadow, int8_t orientation) {
+  const int w = Word(image);
+  const int h = Word(image + 2);
+  const uint8_t* pixels = image + 4;
+  const int key = TransparentKey;
+  const bool transposed = orientation != 0 && orientation != 1;
+  const int drawnWidth = transposed ? h + 1 : w + 1;
+  const int drawnHeight = transposed ? w + 1 : h + 1;
+
+  // Whether the drawn image puts an opaque pixel at (u, v) relative to its top-left.
+  auto covered = [&](int u, int v) {
+    if (u < 0 || v < 0 || u >= drawnWidth || v >= drawnHeight) return false;
+    int r = v, c = u;
+    if (orientation == 1) c = w - u;
+    if (transposed) r = u, c = v;
+    return pixels[r * (w + 1) + c] != key;
+  };
+
+  for (int r = 0; r <= h; ++r) {
+    for (int c = 0; c <= w; ++c) {
+      const uint8_t index = pixels[r * (w + 1) + c];
+      if (index == key) continue;
+      int u = c, v = r;
+      if (orientation == 1) u = w - c;
+      if (transposed) u = r, v = c;
+      const int a = px + u;
+      const int b = py + v;
+      if (OnScreen(a, b)) PutPixel(uint16_t(a), uint16_t(b), index);
+      if (shadow != 0 && !covered(u + shadow, v + shadow) && OnScreen(a + shadow, b + shadow)) {
+        ShadePixel(int16_t(a + shadow), int16_t(b + shadow));
+      }
+    }
+  }
+}
+
+void ShadePixel(int16_t px, int16_t py) {
+  if (!OnScreen(px, py)) return;
+  const uint16_t p = GetPixelRaw(uint16_t(px), uint16_t(py));
+  int r = p >> 11;
+  int g = (p >> 5) & 63;
+  int b = p & 31;
+  r = r > 2 ? r - 3 : 0;
+  g = g > 5 ? g - 6 : 0;
+  b = b > 2 ? b - 3 : 0;
+  PutPixelDirect(uint16_t(px), uint16_t(py), uint8_t(r), uint8_t(g), uint8_t(b));
+}
+
+void DrawTopEdge(int16_t x, int16_t y, uint8_t colour) {
+  UseInterfaceColour(colour);
+  Bar(Left(x), Top(y), Left(x + 1), Top(y));
+}
+
+void DrawLeftEdge(int16_t x, int16_t y, uint8_t colour) {
+  UseInterfaceColour(colour);
+  Bar(Left(x), Top(y), Left(x), Top(y + 1));
+}
+
+void DrawTopDoorMark(int16_t x, int16_t y, uint8_t colour) {
+  UseInterfaceColour(colour);
+  Bar(Left(x) + 1, Top(y), Left(x + 1) - 1, Top(y));
+}
+
+void DrawLeftDoorMark(int16_t x, int16_t y, uint8_t colour) {
+  UseInterfaceColour(colour);
+  Bar(Left(x), Top(y) + 1, Left(x), Top(y + 1) - 1);
+}
+
+void FrameCell(int16_t x, int16_t y, uint8_t colour) {
+  UseInterfaceColour(colour);
+  const int l = Left(x), t = Top(y);
+  Bar(l + 2, t + 2, l + 23, t + 2);
+  Bar(l + 2, t + 23, l + 23, t + 23);
+  Bar(l + 2, t + 2, l + 2, t + 23);
+  Bar(l + 23, t + 2, l + 23, t + 23);
+}
+
+void MarkCell(int16_t x, int16_t y, uint8_t colour) {
+  UseInterfaceColour(colour);
+  Bar(Left(x) + 2, Top(y) + 2, Left(x) + 23, Top(y) + 23);
+}
+
+void FillCell(int16_t x, int16_t y, uint8_t colour) {
+  UseInterfaceColour(colour);
+  Bar(Left(x) + 1, Top(y) + 1, Left(x) + 25, Top(y) + 25);
+}
+
+void SaveScreenRect(int16_t x1, int16_t y1, int16_t x2, int16_t y2, ScreenRectBuffer& buffer) {
+  const int w = x2 - x1;
+  const int h = y2 - y1;
+  const size_t pixels = w >= 0 && h >= 0 ? size_t(w + 1) * size_t(h + 1) : 0;
+  buffer.assign(4 + 2 * pixels, 0);
+  buffer[0] = uint8_t(w);
+  buffer[1] = uint8_t(w >> 8);
+  buffer[2] = uint8_t(h);
+  buffer[3] = uint8_t(h >> 8);
+  size_t at = 4;
+  for (int y = y1; y <= y2; ++y) {
+    for (int x = x1; x <= x2; ++x) {
+      const uint16_t p = OnScreen(x, y) ? GetPixelRaw(uint16_t(x), uint16_t(y)) : 0;
+      buffer[at++] = uint8_t(p);
+      buffer[at++] = uint8_t(p >> 8);
+    }
+  }
+}
+
+void RestoreScreenRect(int16_t x, int16_t y, const ScreenRectBuffer& buffer) {
+  if (buffer.size() < 4) return;
+  const int w = Word(buffer.data());
+  const int h = Word(buffer.data() + 2);
+  // A buffer that does not hold the rectangle it names is left alone.
+  if (buffer.size() < 4 + 2 * size_t(w + 1) * size_t(h + 1)) return;
+  size_t at = 4;
+  for (int row = y; row <= y + h; ++row) {
+    for (int col = x; col <= x + w; ++col) {
+      const uint16_t p = uint16_t(buffer[at] | buffer[at + 1] << 8);
+      at += 2;
+      if (OnScreen(col, row)) PutPixelRaw(uint16_t(col), uint16_t(row), p);
+    }
+  }
+}
