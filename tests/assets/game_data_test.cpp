@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "gfx/font.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -342,43 +344,8 @@ TEST(GameData, FontHoldsTheTallyMarkAndTheKey) {
 TEST(GameData, FontGlyphsStayInsideTheirAdvanceAndTheMessageBands) {
   std::vector<uint8_t> font = Slurp(kGame / "GRAPHICS" / "antique.fnt");
   ASSERT_EQ(font.size(), 4096u);
-  // the text drawing's advance per character (8 but for these)
-  auto advance = [](int c) {
-    switch (c) {
-      case 'i':
-      case 'l':
-      case 'I':
-      case '(':
-      case ')':
-        return 5;
-      case '.':
-      case '\'':
-      case ',':
-      case ':':
-      case ';':
-        return 4;
-      case 's':
-      case '-':
-      case '*':
-        return 6;
-      case 'e':
-      case 'o':
-      case 'r':
-      case 'a':
-      case 't':
-      case 'c':
-      case 'f':
-      case 'j':
-      case '/':
-      case '\\':
-        return 7;
-      case 'H':
-      case 'm':
-        return 9;
-      default:
-        return 8;
-    }
-  };
+  // the text drawing's advance: 8 plus the per-character adjustment
+  auto advance = [](int c) { return 8 + AdvanceAdjust[size_t(c)]; };
   for (int c = 33; c <= 126; ++c) {
     if (c == '_') continue;  // runs on into its neighbours on purpose
     SCOPED_TRACE(std::string("glyph ") + char(c));
