@@ -160,12 +160,6 @@ void EndOfInterrupt(Pic& pic) {
 // ---------------------------------------------------------------------------------------
 // Physical memory reads by the DMA controller.
 
-uint8_t ReadPhysical(uint32_t address) {
-  uint8_t value;
-  if (ReadPhysicalMemory(address, value)) return value;
-  return 0x80;
-}
-
 uint32_t DmaStart(int channel) {
   const DmaChannel& c = g_dma[channel];
   if (channel < 4) return uint32_t(c.page) << 16 | c.baseAddress;
@@ -177,16 +171,28 @@ uint32_t DmaLength(int channel) {
   return channel < 4 ? units : units * 2;
 }
 
-// Takes the next byte of an 8-bit transfer on the card's channel; silence while the channel
-// is masked or not set up to read memory.
-uint8_t DmaReadByte() {
+// Takes the next n bytes of an 8-bit transfer on the card's channel; silence while the
+// channel is masked, not set up to read memory, or past its count without auto-initialising.
+void DmaRead(uint8_t* out, uint32_t n) {
   int channel = g_config.dma8 & 3;
   DmaChannel& c = g_dma[channel];
-  if (c.masked || (c.mode & 0x0C) != 0x08) return 0x80;
+  if (c.masked || (c.mode & 0x0C) != 0x08) {
+    std::memset(out, 0x80, n);
+    return;
+  }
   uint32_t length = DmaLength(channel);
-  uint8_t value = ReadPhysical(DmaStart(channel) + c.position);
-  if (++c.position >= length) c.position = (c.mode & 0x10) ? 0 : length;
-  return value;
+  while (n > 0) {
+    if (c.position >= length) {
+      std::memset(out, 0x80, n);
+      return;
+    }
+    uint32_t run = std::min(n, length - c.position);
+    ReadPhysicalMemory(DmaStart(channel) + c.position, out, run);
+    out += run;
+    n -= run;
+    c.position += run;
+    if (c.position >= length && (c.mode & 0x10)) c.position = 0;
+  }
 }
 
 // ---------------------------------------------------------------------------------------
@@ -206,13 +212,14 @@ uint32_t FrameBytes() {
   return g_dsp.stereo ? 2 : 1;
 }
 
-void Record(const AudioBlock& block) {
+// A resumed piece is recorded even when silent: it cuts the piece before it short.
+void Record(const AudioBlock& block, bool resumed) {
   ++g_playedCount;
   bool silent =
       std::all_of(block.data, block.data + block.bytes, [](uint8_t b) { return b == 0x80; });
-  if (!silent && g_played.size() < PlayedLimit) {
-    g_played.push_back(
-        {block.time, block.channels, std::vector<uint8_t>(block.data, block.data + block.bytes)});
+  if ((!silent || resumed) && g_played.size() < PlayedLimit) {
+    g_played.push_back({block.time, block.rate, block.channels,
+                        std::vector<uint8_t>(block.data, block.data + block.bytes)});
   }
   if (!g_queueEnabled) return;
   std::lock_guard<std::mutex> lock(g_queueLock);
@@ -225,14 +232,11 @@ void Record(const AudioBlock& block) {
   g_queueBlocks[slot] = block;
 }
 
-// The card starts a block at machine time `time`: it fetches the block's bytes and plays
-// them.
-void StartBlock(uint64_t time) {
+// The card fetches `frames` frames from the DMA controller, the first to be heard at
+// machine time `time` (frame `first`), and plays them.
+void Fetch(uint64_t first, uint32_t frames, uint64_t time, bool resumed) {
   uint32_t frameBytes = FrameBytes();
   uint32_t framesPerPiece = AudioBlockBytes / frameBytes;
-  uint32_t frames = g_dsp.blockBytes / frameBytes;
-  uint64_t first = g_dsp.blockEndFrame;
-  g_dsp.blockEndFrame += frames;
   for (uint32_t done = 0; done < frames; done += framesPerPiece) {
     AudioBlock block;
     uint32_t n = std::min(framesPerPiece, frames - done);
@@ -240,9 +244,31 @@ void StartBlock(uint64_t time) {
     block.rate = g_dsp.rate;
     block.channels = uint8_t(frameBytes);
     block.bytes = uint16_t(n * frameBytes);
-    for (uint32_t i = 0; i < block.bytes; ++i) block.data[i] = DmaReadByte();
-    Record(block);
+    DmaRead(block.data, block.bytes);
+    Record(block, resumed && done == 0);
   }
+}
+
+// The card starts a block at machine time `time`.
+void StartBlock(uint64_t time) {
+  uint32_t frames = g_dsp.blockBytes / FrameBytes();
+  uint64_t first = g_dsp.blockEndFrame;
+  g_dsp.blockEndFrame += frames;
+  Fetch(first, frames, time, false);
+}
+
+// After a pause the card goes on where it stopped, with what the buffer holds now: it fetches
+// the rest of its block again (the DMA controller steps back to where the card was).
+void Resume(uint64_t now) {
+  uint64_t frame = g_dsp.originFrame;
+  uint32_t frames = uint32_t(g_dsp.blockEndFrame - frame);
+  if (frames == 0) return;
+  int channel = g_config.dma8 & 3;
+  DmaChannel& c = g_dma[channel];
+  uint32_t length = DmaLength(channel);
+  uint32_t back = frames * FrameBytes() % length;
+  if (c.mode & 0x10) c.position = (c.position + length - back) % length;
+  Fetch(frame, frames, now, true);
 }
 
 void StopOutput() {
@@ -297,6 +323,7 @@ void RunCommand() {
       if (g_dsp.playing && g_dsp.paused) {
         g_dsp.paused = false;
         g_dsp.originTime = now;
+        Resume(now);
       }
       break;
     case 0xDA:  // end auto-initialised output after this block
@@ -325,10 +352,7 @@ void DspWrite(uint8_t value) {
 }
 
 void ResetDsp() {
-  Dsp fresh;
-  fresh.mixer[0x80] = g_dsp.mixer[0x80];
-  fresh.mixer[0x81] = g_dsp.mixer[0x81];
-  g_dsp = fresh;
+  g_dsp = Dsp{};
   g_dsp.readData.push_back(0xAA);
 }
 

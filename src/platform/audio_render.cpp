@@ -12,8 +12,9 @@ constexpr double CardLevel = 0.75;
 constexpr double SpeakerLevel = 0.2;
 // After a stall of the device longer than this the output skips ahead to the clock.
 constexpr double SkipAfter = 250000;
-// The output follows the machine's clock this fraction of its drift per render.
-constexpr double Follow = 0.002;
+// The output follows the machine's clock by playing up to this much faster or slower (device
+// and machine clocks drift apart); a jump would click.
+constexpr double MaxStretch = 0.005;
 
 double EndOf(const AudioBlock& block) {
   double frames = block.bytes / std::max<int>(block.channels, 1);
@@ -38,6 +39,15 @@ double StepCorrection(double t, double dt) {
 
 void AudioRenderer::AddBlock(const AudioBlock& block) {
   if (block.bytes == 0 || block.rate == 0 || block.channels == 0) return;
+  if (blockCount > 0) {
+    // A piece that starts inside the one before replaces the rest of it (the card fetched
+    // it again after a pause).
+    AudioBlock& last = blocks[(blockHead + blockCount - 1) % BlockRing];
+    if (double(block.time) < EndOf(last)) {
+      double frames = std::max(0.0, double(block.time) - double(last.time)) * last.rate / 1e6;
+      last.bytes = uint16_t(std::min<double>(last.bytes, std::floor(frames) * last.channels));
+    }
+  }
   int slot = (blockHead + blockCount) % BlockRing;
   if (blockCount == BlockRing) {
     blockHead = (blockHead + 1) % BlockRing;
@@ -60,7 +70,10 @@ void AudioRenderer::AddSpeaker(uint64_t time, double hertz) {
 }
 
 void AudioRenderer::Render(int16_t* out, int frames, double start) {
-  const double step = 1e6 / deviceRate;
+  Render(out, frames, start, 1e6 / deviceRate);
+}
+
+void AudioRenderer::Render(int16_t* out, int frames, double start, double step) {
   for (int i = 0; i < frames; ++i) {
     double t = start + i * step;
     double left = 0, right = 0;
@@ -129,16 +142,17 @@ void AudioRenderer::RenderFromQueue(int16_t* out, int frames) {
 
   uint64_t clock = AudioClock();
   double target = double(clock) - double(latency);
+  double step = 1e6 / deviceRate;
   if (!started || clock < lastClock || playhead < target - SkipAfter) {
     started = true;
     playhead = target;
   } else if (clock != lastClock) {
-    // The machine is running: follow its clock slowly (device and machine clocks drift).
-    playhead += (target - playhead) * Follow;
+    // The machine is running: catch up with its clock (or wait for it) over a few seconds.
+    step *= 1 + std::clamp((target - playhead) / 2e6, -MaxStretch, MaxStretch);
   }
   lastClock = clock;
-  Render(out, frames, playhead);
-  playhead += frames * 1e6 / deviceRate;
+  Render(out, frames, playhead, step);
+  playhead += frames * step;
 }
 
 }  // namespace machine

@@ -40,8 +40,20 @@ struct HeapBlock {
   uint8_t* host;
   uint32_t size;
 };
-std::map<uint32_t, HeapBlock> g_blocksByAddress;
-std::map<uintptr_t, uint32_t> g_addressByHost;
+// The machine owns its memory: power-on and the end of the process release every block.
+struct Heap {
+  std::map<uint32_t, HeapBlock> byAddress;
+  std::map<uintptr_t, uint32_t> byHost;
+  void Clear() {
+    for (auto& [address, block] : byAddress) std::free(block.host);
+    byAddress.clear();
+    byHost.clear();
+  }
+  ~Heap() { Clear(); }
+};
+Heap g_heap;
+std::map<uint32_t, HeapBlock>& g_blocksByAddress = g_heap.byAddress;
+std::map<uintptr_t, uint32_t>& g_addressByHost = g_heap.byHost;
 
 constexpr uint64_t TimerHz = 1193180;
 constexpr uint64_t HundredthsPerDay = 8640000;
@@ -71,12 +83,6 @@ void LogSpeaker() {
   AudioSpeakerChanged(g_speakerLog.back());
 }
 
-// A new address space; blocks of an earlier run stay with whoever holds them.
-void ForgetAllBlocks() {
-  g_blocksByAddress.clear();
-  g_addressByHost.clear();
-}
-
 }  // namespace
 
 void Boot(const Host& host, uint32_t timeOfDayAtBoot) {
@@ -102,12 +108,18 @@ void PowerOn() {
   g_cursorRow = g_cursorColumn = 0;
   g_environment.clear();
   g_commandLine.clear();
-  ForgetAllBlocks();
+  g_heap.Clear();
   g_heapUsed = 0;
   g_closeRequested = false;
   SetStdOutFailing(false);
   VideoPowerOn();
   AudioPowerOn();
+}
+
+void ReleaseProgram() {
+  CloseAllFiles();
+  g_heap.Clear();
+  g_heapUsed = 0;
 }
 
 bool CloseRequested() {
@@ -405,11 +417,11 @@ void* GetMem(uint32_t size) {
 
 void FreeMem(void* block, uint32_t size) {
   if (!block) return;
+  // A block of an earlier power-on is gone already.
   auto found = g_addressByHost.find(reinterpret_cast<uintptr_t>(block));
-  if (found != g_addressByHost.end()) {
-    g_blocksByAddress.erase(found->second);
-    g_addressByHost.erase(found);
-  }
+  if (found == g_addressByHost.end()) return;
+  g_blocksByAddress.erase(found->second);
+  g_addressByHost.erase(found);
   std::free(block);
   g_heapUsed -= std::min(size, g_heapUsed);
 }
@@ -425,14 +437,26 @@ uint32_t PhysicalAddress(const void* p) {
   return found->second + uint32_t(offset);
 }
 
-bool ReadPhysicalMemory(uint32_t address, uint8_t& value) {
-  auto after = g_blocksByAddress.upper_bound(address);
-  if (after == g_blocksByAddress.begin()) return false;
-  auto found = std::prev(after);
-  uint32_t offset = address - found->first;
-  if (offset >= found->second.size) return false;
-  value = found->second.host[offset];
-  return true;
+void ReadPhysicalMemory(uint32_t address, uint8_t* out, uint32_t count) {
+  while (count > 0) {
+    auto after = g_blocksByAddress.upper_bound(address);
+    uint32_t run;
+    if (after != g_blocksByAddress.begin() &&
+        address - std::prev(after)->first < std::prev(after)->second.size) {
+      const HeapBlock& block = std::prev(after)->second;
+      uint32_t offset = address - std::prev(after)->first;
+      run = std::min(count, block.size - offset);
+      std::memcpy(out, block.host + offset, run);
+    } else {
+      // Up to the next block, or all that is left.
+      uint32_t gap = after == g_blocksByAddress.end() ? count : after->first - address;
+      run = std::min(count, gap);
+      std::memset(out, 0x80, run);
+    }
+    out += run;
+    address += run;
+    count -= run;
+  }
 }
 
 uint64_t MachineElapsed() {

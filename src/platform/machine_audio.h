@@ -78,7 +78,8 @@ constexpr int AudioBlockBytes = 4096;
 
 // A piece of the card's output as it starts to play: 8-bit unsigned samples, frames of
 // `channels` bytes (left then right) at `rate` frames per second. Longer DSP blocks come as
-// several pieces.
+// several pieces. After a pause the card fetches the rest of its block again: that piece
+// starts inside the one before and replaces the rest of it.
 struct AudioBlock {
   uint64_t time = 0;  // machine time of its first frame, microseconds
   uint32_t rate = 11025;
@@ -87,10 +88,12 @@ struct AudioBlock {
   uint8_t data[AudioBlockBytes];
 };
 
-// The recording, for tests: every piece that was not pure silence (at most the first 4096),
-// the count of all pieces played, and every byte written to the DSP's command port.
+// The recording, for tests: every piece that was not pure silence, and every piece fetched
+// again after a pause (at most the first 4096 in all); the count of all pieces played; every
+// byte written to the DSP's command port.
 struct PlayedBlock {
   uint64_t time;
+  uint32_t rate;
   uint8_t channels;
   std::vector<uint8_t> data;
 };
@@ -129,6 +132,8 @@ struct AudioRenderer {
   // Renders `frames` frames starting at machine time `start` (microseconds) into `out`
   // (2 x frames values). Input that ends before `start` is dropped.
   void Render(int16_t* out, int frames, double start);
+  // The same with `step` microseconds of machine time per frame.
+  void Render(int16_t* out, int frames, double start, double step);
   // For a player: takes what the queue holds and renders the next `frames` frames, keeping
   // the output `latency` behind the machine's clock (it skips ahead after a stall of the
   // device, and never goes back).

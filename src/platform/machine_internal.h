@@ -8,11 +8,14 @@ struct SpeakerEvent;
 
 void TeletypeOut(uint8_t c);
 void CloseAllFiles();
+// What DOS does when a program ends: its files closed, its memory released (for tools that
+// run many short programs in one process).
+void ReleaseProgram();
 
 // Machine time in microseconds (the backend's clock).
 uint64_t MachineElapsed();
-// A byte of physical memory inside a block from GetMem; false outside every block.
-bool ReadPhysicalMemory(uint32_t address, uint8_t& value);
+// Bytes of physical memory; what lies outside every block from GetMem reads as 80h.
+void ReadPhysicalMemory(uint32_t address, uint8_t* out, uint32_t count);
 
 // The sound hardware (audio.cpp).
 void AudioPowerOn();

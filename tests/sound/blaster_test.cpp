@@ -307,6 +307,7 @@ TEST_F(SoundTest, StopAllVoicesSilencesAtOnce) {
   Wait(50);
   size_t before = machine::PlayedAudio().size();
   ASSERT_GT(before, 0u);
+  uint64_t stopped = headless::Now();
   StopAllVoices();
   for (int v = 1; v <= 4; ++v) EXPECT_EQ(Voices[v].remaining, 0u);
   for (uint32_t i = 0; i < DmaBufferSize; ++i) ASSERT_EQ(DmaBuffer[i], 0x80) << i;
@@ -314,8 +315,16 @@ TEST_F(SoundTest, StopAllVoicesSilencesAtOnce) {
   EXPECT_EQ(std::vector<uint8_t>(writes.end() - 2, writes.end()),
             (std::vector<uint8_t>{0xD0, 0xD4}));
   Wait(100);
-  // The block that was playing went out; everything after it is silence.
-  EXPECT_EQ(machine::PlayedAudio().size(), before);
+  // The card goes on from where it paused, with the silenced buffer: the rest of the block
+  // that was playing is silence, and so is everything after it.
+  const auto& played = machine::PlayedAudio();
+  ASSERT_EQ(played.size(), before + 1);
+  const machine::PlayedBlock& rest = played.back();
+  EXPECT_EQ(rest.time, stopped);
+  EXPECT_TRUE(std::all_of(rest.data.begin(), rest.data.end(), [](uint8_t b) { return b == 0x80; }));
+  double end = double(rest.time) + rest.data.size() / 2 * 1e6 / 11025;
+  EXPECT_NEAR(end, double(played[before - 1].time) + 2048 * 1e6 / 11025, 100)
+      << "it ends where the block that was playing would have ended";
   EXPECT_GT(machine::PlayedBlockCount(), 5u);
 }
 

@@ -57,6 +57,19 @@ inline std::string TextRow(int row) {
 
 class SoundTest : public FolderTest {
  protected:
+  // The driver as the program starts it, also when tests share a process.
+  void SetUp() override {
+    FolderTest::SetUp();
+    for (Voice& voice : Voices) voice = Voice{};
+    for (SampleSlot& slot : Samples) slot = SampleSlot{};
+    DmaBuffer = nullptr;
+    DmaBufferAddress = DmaBufferSize = DmaHalfSize = 0;
+    Playback = PlaybackSettings{};
+    HalfToggle = 0;
+    Driver = BlasterDriver{};
+    BlasterConfig = BlasterValues{};
+    BlasterOn = BlasterFound = SkipDetection = SpeakerOn = 0;
+  }
   // The driver's start-up with this BLASTER (empty: none) and command line.
   void StartWith(const std::string& blaster, const std::vector<std::string>& args = {}) {
     if (!blaster.empty()) machine::SetEnvironment({"BLASTER=" + blaster});

@@ -11,8 +11,9 @@ namespace {
 
 const char* Usage =
     "usage: kwreplay [--dir DIR] [--script FILE] [--clock HH:MM:SS.CC] [--env NAME=VALUE]...\n"
-    "                [--dump FILE] [--screen FILE.bmp] [--max-time HUNDREDTHS]"
-    " [-- PROGRAM-ARGS...]\n";
+    "                [--dump FILE] [--screen FILE.bmp] [--audio FILE.wav]"
+    " [--max-time HUNDREDTHS]\n"
+    "                [-- PROGRAM-ARGS...]\n";
 
 bool WriteFile(const std::string& path, const std::string& data) {
   std::ofstream out(path, std::ios::binary);
@@ -49,7 +50,7 @@ void Complain(const std::string& message) {
 }  // namespace
 
 int ReplayMain(const std::vector<std::string>& args) {
-  std::string dir = ".", scriptFile, dumpFile, screenFile;
+  std::string dir = ".", scriptFile, dumpFile, screenFile, audioFile;
   uint32_t clock = 12 * 360000, maxTime = 360000;
   std::vector<std::string> env, programArgs;
   for (size_t i = 0; i < args.size(); ++i) {
@@ -75,6 +76,8 @@ int ReplayMain(const std::vector<std::string>& args) {
       if (!value(dumpFile)) return 2;
     } else if (a == "--screen") {
       if (!value(screenFile)) return 2;
+    } else if (a == "--audio") {
+      if (!value(audioFile)) return 2;
     } else if (a == "--clock") {
       if (!value(v)) return 2;
       if (!ParseClock(v, clock)) {
@@ -150,6 +153,9 @@ int ReplayMain(const std::vector<std::string>& args) {
   }
   if (!screenFile.empty() && !headless::WriteScreenBmp(screenFile)) {
     Complain("cannot write the screen " + screenFile);
+  }
+  if (!audioFile.empty() && !headless::WriteAudioWav(audioFile)) {
+    Complain("cannot write the sound " + audioFile);
   }
   return status;
 }

@@ -53,4 +53,8 @@ bool WriteScreenBmp(const std::string& hostPath);
 // The screen as a 24-bit BMP file in memory.
 std::vector<uint8_t> ScreenBmp();
 
+// What was heard up to now (the card's recording and the speaker's changes) as a 16-bit
+// stereo WAV file at 44100 Hz; false on failure.
+bool WriteAudioWav(const std::string& hostPath);
+
 }  // namespace headless

@@ -1,0 +1,201 @@
+// The machine's sound output as a player hears it: the renderer and the queue.
+#include <atomic>
+#include <cmath>
+#include <memory>
+#include <thread>
+
+#include "console/console.h"
+#include "platform/machine.h"
+#include "sound/sound.h"
+#include "sound/sound_fixture.h"
+#include "support/replay_runner.h"
+
+namespace {
+
+using AudioOutputTest = SoundTest;
+
+machine::AudioBlock Block(uint64_t time, uint8_t channels, const std::vector<uint8_t>& bytes) {
+  machine::AudioBlock b;
+  b.time = time;
+  b.rate = 11025;
+  b.channels = channels;
+  b.bytes = uint16_t(bytes.size());
+  std::copy(bytes.begin(), bytes.end(), b.data);
+  return b;
+}
+
+TEST(AudioRendererTest, TheCardIsResampledAndMixedWithTheSpeaker) {
+  auto r = std::make_unique<machine::AudioRenderer>();
+  // 1102 frames (0.1 s) of a steady level, left high and right low, from 0.1 s on.
+  std::vector<uint8_t> stereo;
+  for (int f = 0; f < 1102; ++f) stereo.insert(stereo.end(), {0xC0, 0x40});
+  r->AddBlock(Block(100000, 2, stereo));
+  // A mono block right after it, with the same level on both sides.
+  r->AddBlock(Block(100000 + 1102 * 1000000ull / 11025 + 1, 1, std::vector<uint8_t>(1102, 0xA0)));
+  std::vector<int16_t> out(2 * 48000);
+  r->Render(out.data(), 48000, 0);
+  auto at = [&](double seconds, int channel) { return out[2 * int(seconds * 48000) + channel]; };
+  EXPECT_EQ(at(0.05, 0), 0);
+  EXPECT_NEAR(at(0.15, 0), 0.5 * 0.75 * 32767, 200);
+  EXPECT_NEAR(at(0.15, 1), -0.5 * 0.75 * 32767, 200);
+  EXPECT_NEAR(at(0.25, 0), 0.25 * 0.75 * 32767, 200);
+  EXPECT_EQ(at(0.25, 0), at(0.25, 1));
+  EXPECT_EQ(at(0.35, 0), 0);
+  EXPECT_EQ(r->blockCount, 0) << "played blocks are let go";
+
+  // A piece fetched again after a pause replaces the rest of the one it starts in.
+  auto p = std::make_unique<machine::AudioRenderer>();
+  p->AddBlock(Block(0, 1, std::vector<uint8_t>(2048, 0xC0)));
+  p->AddBlock(Block(100000, 1, std::vector<uint8_t>(1000, 0x80)));
+  p->Render(out.data(), 48000, 0);
+  EXPECT_NE(at(0.09, 0), 0);
+  EXPECT_EQ(at(0.11, 0), 0);
+  EXPECT_EQ(at(0.15, 0), 0);
+
+  // The speaker: 1000 Hz for half a second, in both channels over the card's silence.
+  auto s = std::make_unique<machine::AudioRenderer>();
+  s->AddSpeaker(0, 1000);
+  s->AddSpeaker(500000, 0);
+  s->Render(out.data(), 48000, 0);
+  int crossings = 0;
+  for (int i = 1; i < 24000; ++i) crossings += (out[2 * i] > 0) != (out[2 * i - 2] > 0);
+  EXPECT_NEAR(crossings, 1000, 2);
+  for (int i = 0; i < 48000; ++i) ASSERT_EQ(out[2 * i], out[2 * i + 1]);
+  for (int i = 24001; i < 48000; ++i) ASSERT_EQ(out[2 * i], 0) << i;
+}
+
+// The program and a player's audio thread: the card's blocks and the speaker's changes reach
+// the output at their machine time, a fixed latency behind the clock.
+TEST_F(AudioOutputTest, TheQueueCarriesTheCardAndTheSpeakerToThePlayer) {
+  machine::EnableAudioQueue(true);
+  StartCard();
+  PutSample(0, std::string(4000, char(0xE0)));
+  auto r = std::make_unique<machine::AudioRenderer>();
+  std::vector<int16_t> out;
+  int16_t chunk[2 * 480];
+  // In step with the machine: 10 ms of output for every 10 ms of machine time.
+  auto run = [&](int steps) {
+    for (int i = 0; i < steps; ++i) {
+      uint64_t until = headless::Now() + 10000;
+      while (headless::Now() < until) GetTime();
+      r->RenderFromQueue(chunk, 480);
+      out.insert(out.end(), chunk, chunk + 2 * 480);
+    }
+  };
+  run(1);
+  double outputStart = r->playhead - 480 * 1e6 / 48000;
+  PlaySample(0, 0);
+  run(100);
+  Sound(1200);
+  run(10);
+  NoSound();
+  run(10);
+
+  // The sample from the block it was mixed into on, on the left only.
+  const auto& played = machine::PlayedAudio();
+  ASSERT_EQ(played.size(), 2u);
+  auto frameOf = [&](uint64_t time) { return int((double(time) - outputStart) * 48000 / 1e6); };
+  int first = frameOf(played[0].time);
+  EXPECT_EQ(out[2 * (first - 6)], 0);
+  EXPECT_NEAR(out[2 * (first + 2)], 0.75 * 32767 * 0x60 / 128, 100);
+  EXPECT_EQ(out[2 * (first + 2) + 1], 0);
+  // The tone on the right channel, at its machine time too.
+  const auto& tones = machine::SpeakerLog();
+  ASSERT_GE(tones.size(), 2u);
+  int on = frameOf(tones[tones.size() - 2].time), off = frameOf(tones.back().time);
+  EXPECT_EQ(out[2 * (on - 2) + 1], 0);
+  EXPECT_NE(out[2 * (on + 10) + 1], 0);
+  EXPECT_EQ(out[2 * (off + 2) + 1], 0);
+  int crossings = 0;
+  for (int i = on + 1; i < off; ++i) crossings += (out[2 * i + 1] > 0) != (out[2 * i - 1] > 0);
+  EXPECT_NEAR(crossings, 2 * 1193180.0 / SoundDivisor(1200) * (off - on) / 48000, 3);
+}
+
+// The player's thread drains the queue while the program plays, starts and stops voices
+// and beeps (run under ThreadSanitizer with KW_TSAN).
+TEST_F(AudioOutputTest, ThePlayersThreadDrainsTheQueueSafely) {
+  machine::EnableAudioQueue(true);
+  StartCard();
+  PutSample(0, Pattern(6000));
+  std::atomic<bool> done{false};
+  std::atomic<int> sounding{0}, changes{0};
+  std::thread player([&] {
+    auto r = std::make_unique<machine::AudioRenderer>();
+    int16_t chunk[2 * 256];
+    machine::AudioBlock block;
+    machine::SpeakerEvent change;
+    for (bool last = false; !last;) {
+      last = done.load();
+      while (machine::PopAudioBlock(block)) {
+        if (std::any_of(block.data, block.data + block.bytes,
+                        [](uint8_t b) { return b != 0x80; })) {
+          ++sounding;
+        }
+        r->AddBlock(block);
+      }
+      while (machine::PopSpeakerChange(change)) {
+        ++changes;
+        r->AddSpeaker(change.time, change.hertz);
+      }
+      r->Render(chunk, 256, double(machine::AudioClock()) - 60000);
+      r->RenderFromQueue(chunk, 256);
+      std::this_thread::yield();
+    }
+  });
+  for (int round = 0; round < 20; ++round) {
+    PlaySample(0, 0);
+    PlaySample(0, 1);
+    Delay(30);
+    Sound(uint16_t(300 + round * 50));
+    Delay(5);
+    NoSound();
+    if (round % 3 == 2) StopAllVoices();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));  // let the player run
+  }
+  StopPlayback();
+  Delay(50);
+  done = true;
+  player.join();
+  EXPECT_GT(sounding.load(), 0);
+  EXPECT_GT(changes.load(), 0);
+  EXPECT_LE(size_t(sounding.load()), machine::PlayedAudio().size());
+}
+
+}  // namespace
+
+namespace {
+
+// What a replay heard, as a WAV file: the card's sample and the speaker's tone where they
+// were played.
+TEST_F(AudioOutputTest, TheRecordingBecomesAWavFile) {
+  StartCard();
+  PutSample(0, std::string(2000, char(0xC0)));
+  PlaySample(0, 0);
+  Delay(60);
+  Sound(1200);
+  Delay(10);
+  NoSound();
+  Delay(10);
+  std::string path = (folder_ / "heard.wav").string();
+  ASSERT_TRUE(headless::WriteAudioWav(path));
+  std::string wav = ReadWhole(path);
+  ASSERT_GE(wav.size(), 44u);
+  EXPECT_EQ(wav.substr(0, 4), "RIFF");
+  EXPECT_EQ(wav.substr(8, 16), "WAVEfmt " + Le32(16) + Le16(1) + Le16(2));
+  uint64_t frames = headless::Now() * 44100 / 1000000;
+  EXPECT_EQ(wav.substr(36, 8), "data" + Le32(uint32_t(frames * 4)));
+  ASSERT_EQ(wav.size(), 44 + frames * 4);
+  auto sample = [&](double seconds, int channel) {
+    size_t at = 44 + 4 * size_t(seconds * 44100) + 2 * size_t(channel);
+    return int16_t(uint8_t(wav[at]) | uint8_t(wav[at + 1]) << 8);
+  };
+  double card = double(machine::PlayedAudio().at(0).time) / 1e6;
+  double tone = double(machine::SpeakerLog().at(machine::SpeakerLog().size() - 2).time) / 1e6;
+  EXPECT_EQ(sample(card - 0.01, 0), 0);
+  EXPECT_NEAR(sample(card + 0.05, 0), 0.75 * 32767 / 2, 100);
+  EXPECT_EQ(sample(card + 0.05, 1), 0);
+  EXPECT_EQ(sample(tone - 0.01, 1), 0);
+  EXPECT_NE(sample(tone + 0.002, 1), 0);
+}
+
+}  // namespace
