@@ -26,6 +26,8 @@ bool CloseWanted() {
   return machine::CloseRequested();
 }
 
+void AcknowledgeClose() { machine::ClearCloseRequest(); }
+
 void CheckClose() {
   if (!g_closeGuard && machine::CloseRequested()) throw WindowClosed{};
 }

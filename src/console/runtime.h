@@ -26,6 +26,8 @@ struct WindowClosed {};
 void SetCloseGuard(bool guarded);
 bool CloseWanted();
 void CheckClose();
+// Takes note of the request, so that it is asked again only when the player closes again.
+void AcknowledgeClose();
 
 // Standard output; a failed write is the fatal I/O stop.
 void WriteText(std::string_view text);

@@ -1,34 +1,154 @@
 #include "shell/shell.h"
 
+#include <cstring>
+#include <string>
+
 #include "board/board.h"
 #include "console/console.h"
 #include "console/runtime.h"
+#include "editor/editor.h"
+#include "gfx/bitmap.h"
+#include "gfx/font.h"
 #include "gfx/video.h"
+#include "shell/menus.h"
 #include "sound/sound.h"
 #include "ui/toolkit.h"
+#include "view/cells.h"
 
 namespace {
 
-void Shutdown() {}
+// The sound driver's output was started at start-up and must be stopped at the end.
+bool g_soundStarted = false;
 
-void StartModules() {
-  StartConsole();
-  StartGraphics();
-  StartSound();
-  InitToolkit();
+std::string TwoDigits(int n) {
+  return (n < 10 ? "0" : "") + IntToStr(n);
+}
+
+void LoadPicture(const std::string& name, PictureSlot& slot) {
+  ReadBitmapInfo(name, slot);
+  slot.image = static_cast<uint8_t*>(GetMem(slot.Size));
+  slot.palette = static_cast<uint8_t*>(GetMem(768));
+  // Out of memory is the runtime's heap overflow stop.
+  if (!slot.image || !slot.palette) RunError(203);
+  LoadBitmap(name, slot.image, slot.palette);
+}
+
+void ReleasePicture(PictureSlot& slot, bool withPalette) {
+  if (slot.image) FreeMem(slot.image, slot.Size);
+  slot.image = nullptr;
+  if (withPalette && slot.palette) FreeMem(slot.palette, 768);
+  if (withPalette) slot.palette = nullptr;
+}
+
+void DrawTitle(int x, int y, const char* text) {
+  SetColour(11);
+  OutTextXY(uint16_t(x - 1), uint16_t(y - 1), text);
+  SetColour(8);
+  OutTextXY(uint16_t(x + 1), uint16_t(y + 1), text);
+  SetColour(0);
+  OutTextXY(uint16_t(x), uint16_t(y), text);
+}
+
+void LoadResources() {
+  WriteLine("Loading font...");
+  LoadFont("GRAPHICS\\antique.fnt", 6, 8, 16, -3);
+  SetFont(6);
+  WindowFont = 6;
+  CharWidth = uint8_t(TextWidth(" "));
+  LineHeight = 9;
+
+  WriteLine("Loading graphics...");
+  LoadPicture("GRAPHICS\\GUI1", GuiPicture);
+  for (int k = 1; k <= 2; ++k) LoadPicture("GRAPHICS\\BKG" + IntToStr(k), Pictures[k]);
+  for (int k = 1; k <= 24; ++k) LoadPicture("GRAPHICS\\FLR" + TwoDigits(k), Pictures[k + 2]);
+  for (int k = 1; k <= 42; ++k) LoadPicture("GRAPHICS\\SPC" + TwoDigits(k), Pictures[k + 26]);
+
+  if (BlasterOn) {
+    WriteLine("Loading sounds...");
+    static const char* samples[] = {"hit", "kill", "use", "fail", "click", "win", "walk", "door"};
+    for (int slot = 0; slot < 8; ++slot) {
+      LoadSample(std::string("SOUND\\") + samples[slot] + ".wav", slot);
+    }
+    SetupPlayback(11025, 8, 2, 4);
+    StartPlayback();
+    g_soundStarted = true;
+  }
+
+  WriteLine("Available base-memory: " + IntToStr(int32_t(MemAvail())) +
+            " Bytes. Largest block: " + IntToStr(int32_t(MaxAvail())) + " Bytes.");
+  WriteLine("Setting video-mode...");
+  if (SkipDetection) WaitKey();
+
+  SetGraphMode(276);
+  ScreenOff();
+
+  SetSkin(GuiPicture.image);
+  ListTextColour = 0;
+  ListBackColour = 3;
+  SetupShades(GuiPicture.palette, 29, 29, 19);
+  std::memcpy(DrawingPalette, GuiPicture.palette, 768);
+
+  SepiaPalette(Pictures[1].palette);
+  SepiaPalette(Pictures[2].palette);
+
+  InitEntityDefaults();
+  Randomize();
+  MenuSavesBackground = 0;
+  SpeakerOn = 1;
+  MonsterAiLevel = 20;
+  BuildGeometryTables();
+
+  DrawPanel(0, 0, 799, 599, SkinImage, WindowBackground, 5);
+  DrawPanel(8, 8, 664, 489, SkinImage, ListFrame, 3);
+  DrawPanel(8, 499, 664, 591, SkinImage, ListFrame, 3);
+  DrawPanel(8, 499, 664, 591, SkinImage, ListBackground, 4);
+  DrawPanel(674, 8, 791, 53, SkinImage, WindowFrame, 3);
+  DrawPanel(674, 60, 791, 282, SkinImage, ListFrame, 3);
+
+  DrawTitle(671, 17, "   KRYPTWALK   ");
+  DrawTitle(671, 36, "  JB & KW 2026");
+  ScreenOn();
+}
+
+void Shutdown() {
+  ReleasePicture(GuiPicture, false);
+  if (GuiPicture.palette) FreeMem(GuiPicture.palette, 768);
+  GuiPicture.palette = nullptr;
+  for (int k = 1; k <= 68; ++k) ReleasePicture(Pictures[k], true);
+  if (g_soundStarted) {
+    Delay(40);
+    StopPlayback();
+    FreeSamples();
+    FreeDmaBuffer();
+    RemoveHandler();
+    g_soundStarted = false;
+  }
+  SetGraphMode(3);
 }
 
 }  // namespace
 
 int RunProgram() {
+  g_soundStarted = false;
   try {
-    StartModules();
+    StartConsole();
+    StartGraphics();
+    StartSound();
+    InitToolkit();
+    LoadResources();
+    MainMenu();
     Shutdown();
     return 0;
   } catch (const ProgramExit& exit) {
     return exit.code;
   } catch (const WindowClosed&) {
-    Shutdown();
+    // The player closed the window: end as EXIT would, without asking.
+    SetCloseGuard(true);
+    try {
+      Shutdown();
+    } catch (const ProgramExit& exit) {
+      return exit.code;
+    }
     return 0;
   }
 }

@@ -1,0 +1,402 @@
+#include "editor/editor.h"
+
+#include <cstring>
+
+#include "board/board.h"
+#include "board/quest_reader.h"
+#include "board/quest_writer.h"
+#include "console/console.h"
+#include "console/runtime.h"
+#include "gfx/bitmap.h"
+#include "gfx/font.h"
+#include "gfx/video.h"
+#include "rules/hero.h"
+#include "shell/menus.h"
+#include "ui/dialogs.h"
+#include "ui/toolkit.h"
+#include "view/cells.h"
+#include "view/screenshot.h"
+#include "view/status.h"
+
+int16_t SelectedItem = 1;
+int16_t LastItem = 25;
+
+namespace {
+
+int16_t g_cursorX = 0, g_cursorY = 0;
+bool g_changed = false;
+// The pulsing frame: its colour, the range it pulses in and the last clock it moved at.
+int16_t g_frameColour = 39, g_frameLow = 33, g_frameHigh = 38, g_frameStep = -1;
+uint32_t g_lastFrameTime = 0;
+
+uint8_t& Special(int16_t x, int16_t y) {
+  return SpecialLayer[y * BoardColumns + x];
+}
+uint8_t& Floor(int16_t x, int16_t y) {
+  return FloorLayer[y * BoardColumns + x];
+}
+
+void UseGuiPalette() {
+  std::memcpy(DrawingPalette, GuiPicture.palette, 768);
+}
+
+void ThrowAwayKeys() {
+  while (KeyPressed()) ReadKey();
+}
+
+// The frame pulses within 16 to 23 on a cell holding an entity, 32 to 39 elsewhere.
+void FrameForEntity(bool entity) {
+  if (entity) {
+    g_frameColour = 23;
+    g_frameLow = 17;
+    g_frameHigh = 22;
+  } else {
+    g_frameColour = 39;
+    g_frameLow = 33;
+    g_frameHigh = 38;
+  }
+}
+
+void Apply() {
+  if (SelectedItem < 25) {
+    Floor(g_cursorX, g_cursorY) = uint8_t(SelectedItem);
+  } else if (SelectedItem == 25) {
+    Special(g_cursorX, g_cursorY) = InvisibleBlock;
+  } else {
+    Special(g_cursorX, g_cursorY) = uint8_t(SelectedItem - 25);
+  }
+  g_changed = true;
+}
+
+void Sample() {
+  uint8_t n = Special(g_cursorX, g_cursorY);
+  SelectedItem = n != 0 ? int16_t(n + 25) : int16_t(Floor(g_cursorX, g_cursorY));
+  DescribeItem(SelectedItem);
+}
+
+// Asks a yes-or-no question on the message line: only "y" and "b" say yes.
+bool AskYes(const char* question) {
+  ShowMessage(question, 32);
+  ThrowAwayKeys();
+  LastKey = ReadKey();
+  return LastKey == 'y' || LastKey == 'b';
+}
+
+void DeleteAll() {
+  if (AskYes("Press Y to delete all special entities.")) {
+    std::memset(SpecialLayer, 0, sizeof SpecialLayer);
+    RedrawEditBoard();
+  } else {
+    ShowMessage("Cancelled.", 2);
+  }
+  if (AskYes("Press Y to delete all doors.")) {
+    std::memset(DoorLayer, 0, sizeof DoorLayer);
+    RedrawEditBoard();
+  } else {
+    ShowMessage("Cancelled.", 2);
+  }
+}
+
+void MarkBlockedCells() {
+  UseGuiPalette();
+  SetFillColour(16);
+  for (int16_t y = 0; y < BoardRows; ++y) {
+    for (int16_t x = 0; x < BoardColumns; ++x) {
+      if (Special(x, y) == 0) continue;
+      Bar(uint16_t(ColumnX[x] + 10), uint16_t(RowY[y] + 10), uint16_t(ColumnX[x] + 14),
+          uint16_t(RowY[y] + 14));
+    }
+  }
+}
+
+bool ConfirmExit() {
+  if (AskYes("Are you sure, have you saved your work first?... press Y to quit")) return true;
+  ShowMessage("Cancelled.", 2);
+  return false;
+}
+
+void HandleKey() {
+  LastKey = ReadKey();
+  g_changed = false;
+  switch (LastKey) {
+    case 75:
+    case 77:
+    case 80:
+    case 72: {
+      int16_t nx = g_cursorX + (LastKey == 75 ? -1 : LastKey == 77 ? 1 : 0);
+      int16_t ny = g_cursorY + (LastKey == 72 ? -1 : LastKey == 80 ? 1 : 0);
+      if (OnBoard(nx, ny)) {
+        g_cursorX = nx;
+        g_cursorY = ny;
+      }
+      g_changed = true;
+      if (MousePresent) SetMousePos(int16_t(100 * g_cursorX), int16_t(100 * g_cursorY));
+      break;
+    }
+    case 81:
+      if (SelectedItem < LastItem) DescribeItem(++SelectedItem);
+      break;
+    case 73:
+      if (SelectedItem > 1) {
+        if (SelectedItem > LastItem) SelectedItem = int16_t(LastItem + 1);
+        DescribeItem(--SelectedItem);
+      }
+      break;
+    case 71:
+      SelectedItem = 1;
+      DescribeItem(SelectedItem);
+      break;
+    case 79:
+      SelectedItem = LastItem;
+      DescribeItem(SelectedItem);
+      break;
+    case 101:
+      Sample();
+      break;
+    case 8:
+      Special(g_cursorX, g_cursorY) = 0;
+      g_changed = true;
+      break;
+    case 115:
+      TakeScreenshot();
+      ShowMessage("Screenshot saved to file.", 2);
+      break;
+    case 13:
+      Apply();
+      break;
+    case 52:
+    case 56:
+    case 54:
+    case 50:
+      CycleDoorEdge(g_cursorX, g_cursorY,
+                    LastKey == 52   ? 1
+                    : LastKey == 56 ? 2
+                    : LastKey == 54 ? 3
+                                    : 4);
+      g_changed = true;
+      break;
+    case 98:
+      Special(g_cursorX, g_cursorY) = InvisibleBlock;
+      g_changed = true;
+      break;
+    case 100:
+      DeleteAll();
+      break;
+    case 114:
+      RedrawEditBoard();
+      break;
+    case 109:
+      MarkBlockedCells();
+      break;
+    case 27:
+      EditMenu();
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace
+
+void EditQuest() {
+  ShowMessage("Press esc for menu, then select 'keys' for a function overview!", 32);
+  if (MousePresent) {
+    SetMouseRange(0, 0, 2500, 1800);
+    SetMouseSensitivity(160, 160, 80);
+    SetMousePos(0, 0);
+  }
+  ScreenOff();
+  if (!MapSectionSeen) {
+    std::memset(FloorLayer, 1, sizeof FloorLayer);
+    std::memset(SpecialLayer, 0, sizeof SpecialLayer);
+    std::memset(DoorLayer, 0, sizeof DoorLayer);
+  }
+  UseGuiPalette();
+  SetFillColour(15);
+  Bar(11, 11, 661, 486);
+  for (int16_t y = 0; y < BoardRows; ++y) {
+    for (int16_t x = 0; x < BoardColumns; ++x) DrawFloorCell(x, y, 0);
+  }
+  for (int16_t y = 0; y < BoardRows; ++y) {
+    for (int16_t x = 0; x < BoardColumns; ++x) DrawCell(x, y, 0);
+  }
+  g_cursorX = g_cursorY = 0;
+  SelectedItem = 1;
+  LastItem = int16_t(EntityCount + 25);
+  QuestEndState = 0;
+  RedrawTitle = true;
+  g_changed = false;
+  bool entity = Special(0, 0) != 0;
+  FrameForEntity(entity);
+  g_lastFrameTime = 0;
+  DescribeItem(1);
+  FrameCell(0, 0, entity ? 19 : 35);
+  ScreenOn();
+
+  // Closing the window asks first, as EXIT EDIT does.
+  SetCloseGuard(true);
+  bool closeAfter = false;
+  while (QuestEndState == 0) {
+    if (g_frameColour > g_frameHigh) g_frameStep = -1;
+    if (g_frameColour < g_frameLow) g_frameStep = 1;
+    uint32_t now = GetTime();
+    if (now > g_lastFrameTime) {
+      g_frameColour = int16_t(g_frameColour + g_frameStep);
+      g_lastFrameTime = now;
+      FrameCell(g_cursorX, g_cursorY, uint8_t(g_frameColour));
+    }
+
+    int16_t oldX = g_cursorX, oldY = g_cursorY;
+    if (MousePresent) {
+      int16_t mx, my;
+      uint16_t buttons;
+      GetMouseState(mx, my, buttons);
+      // One cell is 100 mouse units, rounded with halves up.
+      g_cursorX = int16_t((mx + 50) / 100);
+      g_cursorY = int16_t((my + 50) / 100);
+      if (g_cursorX > BoardColumns - 1) g_cursorX = BoardColumns - 1;
+      if (g_cursorY > BoardRows - 1) g_cursorY = BoardRows - 1;
+      if (g_cursorX < 0) g_cursorX = 0;
+      if (g_cursorY < 0) g_cursorY = 0;
+      if (g_cursorX != oldX || g_cursorY != oldY || buttons != 0) {
+        g_changed = true;
+        if (buttons == 1) {
+          Apply();
+        } else if (buttons == 2) {
+          Sample();
+        } else if (buttons > 2) {
+          Special(g_cursorX, g_cursorY) = 0;
+        }
+      }
+    }
+
+    if (KeyPressed()) {
+      oldX = g_cursorX;
+      oldY = g_cursorY;
+      HandleKey();
+    }
+
+    if (g_changed) {
+      uint8_t old = Special(oldX, oldY);
+      if (old >= 1 && old <= 98) {
+        DrawCell(oldX, oldY, 0);
+      } else {
+        DrawFloorCell(oldX, oldY, 0);
+      }
+      bool holds = Special(g_cursorX, g_cursorY) != 0;
+      if (holds) {
+        DrawCell(g_cursorX, g_cursorY, 0);
+      } else {
+        DrawFloorCell(g_cursorX, g_cursorY, 0);
+      }
+      FrameForEntity(holds);
+      g_changed = false;
+    }
+
+    if (CloseWanted() && QuestEndState == 0) {
+      AcknowledgeClose();
+      if (ConfirmExit()) {
+        QuestEndState = 1;
+        closeAfter = true;
+      }
+    }
+  }
+  SetCloseGuard(false);
+  if (closeAfter) throw WindowClosed{};
+}
+
+void EditMenu() {
+  ScreenRectBuffer saved;
+  SaveScreenRect(18, 320, 182, 481, saved);
+  uint8_t selection = 1;
+  for (;;) {
+    for (auto& item : MenuItems) item = "";
+    MenuItems[1] = "RESUME EDIT";
+    MenuItems[2] = "SAVE QUEST";
+    MenuItems[3] = "KEYS";
+    MenuItems[4] = "BRIEFING";
+    MenuItems[5] = "EXIT EDIT";
+    Menu(18, 320, "- EDITMENU -", MenuItems, selection, MenuSavesBackground);
+    if (selection == 2) {
+      WriteQuest();
+    } else if (selection == 3) {
+      ShowEditorKeys();
+    } else if (selection == 4) {
+      ShowBriefing(false);
+    } else {
+      if (selection == 5 && ConfirmExit()) QuestEndState = 1;
+      break;
+    }
+  }
+  RestoreScreenRect(18, 320, saved);
+  ThrowAwayKeys();
+}
+
+void RedrawEditBoard() {
+  UseGuiPalette();
+  SetColour(15);
+  for (int j = 0; j <= BoardRows; ++j) Line(11, uint16_t(RowY[j]), 661, uint16_t(RowY[j]));
+  for (int i = 0; i <= BoardColumns; ++i) Line(uint16_t(ColumnX[i]), 11, uint16_t(ColumnX[i]), 486);
+  for (int16_t y = 0; y < BoardRows; ++y) {
+    for (int16_t x = 0; x < BoardColumns; ++x) {
+      uint8_t n = Special(x, y);
+      if (n == 0 || n == InvisibleBlock) DrawFloorCell(x, y, 0);
+    }
+  }
+  for (int16_t y = 0; y < BoardRows; ++y) {
+    for (int16_t x = 0; x < BoardColumns; ++x) DrawCell(x, y, 0);
+  }
+  g_changed = true;
+}
+
+void DescribeItem(int16_t item) {
+  UseGuiPalette();
+  SetColour(2);
+  SetFillColour(3);
+  Bar(682, 68, 780, 176);
+  if (item < 25) {
+    OutTextXY(682, 70, "floor " + IntToStr(item));
+    if (item >= 1) {
+      std::memcpy(DrawingPalette, Pictures[item + 2].palette, 768);
+      PutImage(682, 86, Pictures[item + 2].image, 1);
+    }
+  } else if (item == 25) {
+    OutTextXY(682, 70, "special 99");
+    OutTextXY(682, 86, "invis. block");
+  } else {
+    int n = item - 25;
+    if (n > EntitySlots) return;
+    const SpecialEntity& e = Entities[n];
+    OutTextXY(682, 70, "special " + IntToStr(n));
+    OutTextXY(682, 86, e.Name.str());
+    // Only pictures that exist are looked at.
+    int slot = e.Picture + 26;
+    if (slot >= 1 && slot <= 68 && Pictures[slot].palette) {
+      std::memcpy(DrawingPalette, Pictures[slot].palette, 768);
+    }
+    if (e.Picture > 0 && e.Picture <= 42) {
+      DrawTile(682, 102, Pictures[e.Picture + 26].image, e.Shadow, e.Orientation);
+    }
+  }
+}
+
+void CycleDoorEdge(int16_t x, int16_t y, int16_t side) {
+  UseGuiPalette();
+  SetFillColour(15);
+  Bar(uint16_t(ColumnX[x]), uint16_t(RowY[y]), uint16_t(ColumnX[x] + 25), uint16_t(RowY[y] + 25));
+  int16_t cx = side == 3 ? int16_t(x + 1) : x;
+  int16_t cy = side == 4 ? int16_t(y + 1) : y;
+  DecodeDoorCell(uint8_t(cx), uint8_t(cy));
+  uint8_t& door = DoorLayer[cy * DoorColumns + cx];
+  // none -> plain -> red -> blue -> secret -> none; every rule looks at the bits as they
+  // were before any change.
+  int low = side == 1 || side == 3 ? 1 : 5;
+  int scale = side == 1 || side == 3 ? 1 : 16;
+  int change = 0;
+  if (DoorBits[low + 3]) change -= 8;
+  if (DoorBits[low + 2]) change += 4;
+  if (DoorBits[low + 1]) change += 2;
+  if (DoorBits[low]) change += 1;
+  if (!DoorBits[low] && !DoorBits[low + 1] && !DoorBits[low + 2] && !DoorBits[low + 3]) change += 1;
+  door = uint8_t(door + change * scale);
+}

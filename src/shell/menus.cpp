@@ -1,0 +1,179 @@
+#include "shell/menus.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "board/board.h"
+#include "board/quest_reader.h"
+#include "board/quest_writer.h"
+#include "console/console.h"
+#include "editor/editor.h"
+#include "gfx/video.h"
+#include "rules/setup.h"
+#include "rules/turn.h"
+#include "sound/effects.h"
+#include "sound/sound.h"
+#include "ui/dialogs.h"
+#include "ui/toolkit.h"
+#include "view/cells.h"
+#include "view/status.h"
+
+namespace {
+
+void FillMenuItems(std::initializer_list<const char*> items) {
+  for (auto& item : MenuItems) item = "";
+  int i = 1;
+  for (const char* item : items) MenuItems[i++] = item;
+}
+
+void DrawTitleScreen() {
+  ScreenOff();
+  int k = Random(1) + 1;
+  std::memcpy(DrawingPalette, Pictures[k].palette, 768);
+  DrawPanel(12, 12, 660, 485, Pictures[k].image, 1, 5);
+  std::memcpy(DrawingPalette, GuiPicture.palette, 768);
+  DrawPanel(8, 8, 664, 489, SkinImage, ListFrame, 3);
+  DrawPanel(674, 60, 791, 282, SkinImage, ListBackground, 4);
+  for (int i = 0; i < 5; ++i) ShowMessage("", 1);
+  ShowMessage("Welcome to kryptwalk V1.11.", 2);
+  ScreenOn();
+  RedrawTitle = false;
+}
+
+}  // namespace
+
+void MainMenu() {
+  RedrawTitle = true;
+  uint8_t selection = 1;
+  bool done = false;
+  while (!done) {
+    if (RedrawTitle) DrawTitleScreen();
+    FillMenuItems({"NEW QUEST   ", "EDIT QUEST  ", "OPTIONS     ", "KEYS        ", "INFO        ",
+                   "EXIT        "});
+    Menu(18, 290, "- MAINMENU -", MenuItems, selection, 0);
+    switch (selection) {
+      case 1:
+        ReadQuest();
+        if (MapSectionSeen && HeroSetup()) PlayQuest();
+        break;
+      case 2:
+        ReadQuest();
+        if (QuestLoaded) EditQuest();
+        break;
+      case 3:
+        OptionsMenu();
+        break;
+      case 4:
+        ShowGameKeys();
+        break;
+      case 5:
+        ShowProgramInfo();
+        break;
+      default:
+        done = true;
+    }
+  }
+}
+
+void OptionsMenu() {
+  uint8_t selection = 4;
+  bool done = false;
+  FillMenuItems({"MONSTER AI", "EMPTY", "BACK"});
+  while (!done) {
+    MenuItems[2] = BlasterOn ? "BLASTER" : SpeakerOn ? "SPEAKER" : "NOSOUND";
+    Menu(40, 350, "- OPTIONS -", MenuItems, selection, MenuSavesBackground);
+    switch (selection) {
+      case 1: {
+        std::string text;
+        TextEntry(20, 360, 2, "Set Monster AI", IntToStr(MonsterAiLevel), text,
+                  MenuSavesBackground);
+        if (text != "*") MonsterAiLevel = uint8_t(std::abs(int64_t(DigitsValue(text))) & 0xFF);
+        break;
+      }
+      case 2:
+        if (BlasterOn) {
+          BlasterOn = 0;
+          SpeakerOn = 1;
+        } else if (SpeakerOn) {
+          SpeakerOn = 0;
+        } else if (BlasterFound) {
+          BlasterOn = 1;
+        } else {
+          SpeakerOn = 1;
+        }
+        SoundFail();
+        break;
+      default:
+        done = true;
+    }
+  }
+}
+
+void GameMenu() {
+  ScreenRectBuffer saved;
+  SaveScreenRect(18, 320, 182, 481, saved);
+  std::memcpy(DrawingPalette, GuiPicture.palette, 768);
+  uint8_t selection = 1;
+  bool done = false;
+  while (!done) {
+    FillMenuItems({"RESUME QUEST", "OPTIONS", "KEYS", "BRIEFING", "EXIT QUEST"});
+    Menu(18, 320, "- GAMEMENU -", MenuItems, selection, MenuSavesBackground);
+    switch (selection) {
+      case 2:
+        OptionsMenu();
+        break;
+      case 3:
+        ShowGameKeys();
+        break;
+      case 4:
+        ShowBriefing(false);
+        break;
+      case 5:
+        QuestEndState = 1;
+        done = true;
+        break;
+      default:
+        done = true;
+    }
+  }
+  RestoreScreenRect(18, 320, saved);
+  while (KeyPressed()) ReadKey();
+}
+
+void ShowGameKeys() {
+  ShowMessage("Keyboard layout:", 32);
+  ShowMessage(" arrows = move", 2);
+  ShowMessage(" enter = attack", 2);
+  ShowMessage(" backsp = cancel/skip", 2);
+  ShowMessage(" s = screenshot", 2);
+  ShowMessage(" space = armoury/library menu             esc = menu", 2);
+}
+
+void ShowEditorKeys() {
+  ShowMessage("Keyboard layout:", 32);
+  ShowMessage(" arrows,mouse = move over map    * * *  r = redraw screen", 2);
+  ShowMessage(" enter  = apply selected to map      *  e = take eyedropper sample", 2);
+  ShowMessage(" backsp = delete special entity      *   s = save screenshot", 2);
+  ShowMessage(" 2,4,6,8 = toggle doors (use numpad) *   b = put invisible block     d = del all",
+              2);
+  ShowMessage(" pgup,pgdn,home,end = browse selected * m = mark blocked cells *  * esc = menu", 2);
+}
+
+void ShowBriefing(bool withPrompt) {
+  ShowMessage("Briefing: " + QuestTitle.str(), 32);
+  for (int j = 1; j <= 4; ++j) ShowMessage(" " + Briefing[j].str(), 2);
+  if (withPrompt) {
+    ShowMessage("(By " + QuestAuthor.str() + ") Press any key to start...", 5);
+  } else {
+    ShowMessage("(By " + QuestAuthor.str() + ")", 5);
+  }
+}
+
+void ShowProgramInfo() {
+  ShowMessage("Program information:", 32);
+  ShowMessage(" Kryptwalk V1.11 (2026), a dungeon board game with a quest editor.", 2);
+  ShowMessage(" Built anew for today's desktops from the rules of the DOS original.", 2);
+  ShowMessage(" Share it freely; change nothing but the quest files.", 2);
+  ShowMessage(" ", 2);
+  ShowMessage(" Write to the makers: kryptwalk@example.org", 2);
+}
