@@ -1,0 +1,7 @@
+#include "platform/sdl/audio.h"
+
+bool SdlAudioOpen() {
+  return false;
+}
+
+void SdlAudioClose() {}
