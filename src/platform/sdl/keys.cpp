@@ -67,7 +67,6 @@ KeyPress TranslateKey(const SDL_Keysym& key) {
   KeyPress press;
   const bool shift = (key.mod & KMOD_SHIFT) != 0;
   const bool ctrl = (key.mod & KMOD_CTRL) != 0;
-  const bool numLock = (key.mod & KMOD_NUM) != 0;
   auto word = [&](uint8_t scan, uint8_t character) {
     press.word = uint16_t(scan << 8 | character);
     return press;
@@ -123,13 +122,9 @@ KeyPress TranslateKey(const SDL_Keysym& key) {
   }
   for (const KeypadKey& k : Keypad) {
     if (k.code != key.scancode) continue;
-    // Shift turns NumLock round for the keypad, as on the PC.
-    if (numLock != shift) {
-      press.echoedText = k.digit;
-      return word(k.scan, uint8_t(k.digit));
-    }
-    if (k.code == SDL_SCANCODE_KP_5) return press;  // no move: nothing
-    return word(k.scan, 0);
+    press.keypadDigit = uint16_t(k.scan << 8 | uint8_t(k.digit));
+    press.keypadMove = k.code == SDL_SCANCODE_KP_5 ? 0 : uint16_t(k.scan << 8);
+    return press;
   }
 
   uint8_t scan = PcScanOfPosition(key.scancode);

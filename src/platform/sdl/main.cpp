@@ -43,6 +43,18 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "Kryptwalk needs a display: %s\n", SDL_GetError());
     return 1;
   }
+  // Without a desktop SDL falls back to drivers that show nothing; those serve only when
+  // asked for by name (SDL_VIDEODRIVER=dummy for smoke tests).
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const char* wanted = std::getenv("SDL_VIDEODRIVER");
+  bool invisible =
+      driver && (std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0 ||
+                 std::strcmp(driver, "evdev") == 0);
+  if (invisible && !(wanted && SDL_strcasecmp(wanted, driver) == 0)) {
+    std::fprintf(stderr, "Kryptwalk needs a display: no desktop to open a window on\n");
+    SDL_Quit();
+    return 1;
+  }
   std::string error;
   if (!sdlhost::OpenWindow(error)) {
     std::fprintf(stderr, "Kryptwalk needs a display: %s\n", error.c_str());
@@ -69,10 +81,7 @@ int main(int argc, char** argv) {
 
   // A program that ends on the text screen with an error, or that never got past it, leaves
   // its last words there for the player to read.
-  const char* driver = SDL_GetCurrentVideoDriver();
-  bool headlessDriver =
-      driver && (std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0);
-  if (!machine::CloseRequested() && !headlessDriver && machine::CurrentMode() == 3 &&
+  if (!machine::CloseRequested() && !invisible && machine::CurrentMode() == 3 &&
       (status != 0 || !sdlhost::SawGraphicsMode())) {
     sdlhost::HoldTextScreen();
   }

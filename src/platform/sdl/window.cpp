@@ -253,6 +253,15 @@ void ToggleFullscreen() {
   g_forcePresent = true;
 }
 
+// A keypad key becomes its digit when the system sends the digit as text right after it,
+// otherwise its move (NumLock off): the pending move is stored once the key's events are
+// through.
+void FlushKeypad() {
+  if (g_lastKey.keypadMove) PushKey(g_lastKey.keypadMove);
+  g_lastKey.keypadMove = 0;
+  g_lastKey.keypadDigit = 0;
+}
+
 void HandleText(const char* text) {
   const auto* p = reinterpret_cast<const unsigned char*>(text);
   while (*p) {
@@ -266,6 +275,13 @@ void HandleText(const char* text) {
       g_lastKey.echoedText = 0;  // already stored with its key
       continue;
     }
+    if (g_lastKey.keypadDigit && cp == (g_lastKey.keypadDigit & 0xFFu)) {
+      PushKey(g_lastKey.keypadDigit);
+      g_lastKey.keypadDigit = 0;
+      g_lastKey.keypadMove = 0;
+      continue;
+    }
+    FlushKeypad();
     uint8_t character;
     if (!Cp437OfCodePoint(cp, character)) continue;
     // A character typed on a key carries the key's scan code; composed ones carry none, as
@@ -312,6 +328,7 @@ void PointerAt(int windowX, int windowY) {
 }
 
 void Handle(const SDL_Event& e) {
+  if (e.type != SDL_TEXTINPUT) FlushKeypad();
   switch (e.type) {
     case SDL_QUIT:
       machine::RequestClose();
@@ -368,6 +385,7 @@ void Handle(const SDL_Event& e) {
 void Drain() {
   SDL_Event e;
   while (SDL_PollEvent(&e)) Handle(e);
+  FlushKeypad();
 }
 
 // Sleeps until an event arrives or timeoutMs pass, and handles what came.
