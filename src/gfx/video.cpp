@@ -90,10 +90,14 @@ void Fill16(uint16_t x1, uint16_t y1, uint16_t x2, uint16_t y2, uint16_t value) 
   if (!ClipBar(x1, y1, x2, y2)) return;
   machine::MarkRows(y1, y2);
   size_t count = size_t(x2 - x1) + 1;
-  for (uint32_t y = y1; y <= y2; ++y) {
+  // The first row pixel by pixel, the others as copies of it.
+  uint8_t* first = PixelAddress(2 * size_t(x1), y1, 2 * count);
+  if (first == nullptr) return;
+  for (size_t i = 0; i < count; ++i) Store16(first + 2 * i, value);
+  for (uint32_t y = y1 + 1; y <= y2; ++y) {
     uint8_t* row = PixelAddress(2 * size_t(x1), uint16_t(y), 2 * count);
     if (row == nullptr) return;
-    for (size_t i = 0; i < count; ++i) Store16(row + 2 * i, value);
+    std::memcpy(row, first, 2 * count);
   }
 }
 
