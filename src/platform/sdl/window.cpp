@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <vector>
@@ -49,7 +50,11 @@ std::vector<uint8_t> g_shadow;
 // Rows of the shadow frame changed since the texture was last filled; everything after a
 // change of mode.
 int g_uploadTop = 0, g_uploadBottom = 1 << 30;
+// Drawing without a renderer: the whole window must be filled anew (after a change of mode,
+// size or exposure).
+bool g_surfaceStale = true;
 std::vector<uint8_t> g_rgb;
+std::vector<uint32_t> g_lineBuffer;
 
 // The machine's screen as it stands.
 Shown CurrentScreen() {
@@ -119,6 +124,7 @@ bool TakeChanges() {
     g_shadow.insert(g_shadow.end(), extra, extra + extraBytes);
     g_uploadTop = 0;
     g_uploadBottom = 1 << 30;
+    g_surfaceStale = true;
     return true;
   }
   if (now.blanked) return false;  // black whatever is drawn; unblanking shows it all
@@ -170,14 +176,39 @@ bool EnsureTexture(uint32_t format, int w, int h) {
   return true;
 }
 
+// The window's drawable size in pixels (more than its size in points on HiDPI screens).
+void OutputSize(int& w, int& h) {
+  w = h = 0;
+  if (g_renderer) {
+    SDL_GetRendererOutputSize(g_renderer, &w, &h);
+  } else {
+    SDL_GetWindowSizeInPixels(g_window, &w, &h);
+  }
+}
+
 Rect Placement() {
   int outW = 0, outH = 0;
-  SDL_GetRendererOutputSize(g_renderer, &outW, &outH);
+  OutputSize(outW, outH);
   return FitScreen(outW, outH, g_shown.width, g_shown.height);
 }
 
-// Draws what was last taken from the machine into the window.
-void Present(uint64_t now) {
+void ForceFullUpload() {
+  g_uploadTop = 0;
+  g_uploadBottom = 1 << 30;
+}
+
+// The screen rows to send since the last present, or false when none.
+bool TakeUploadRows(int& top, int& bottom) {
+  top = std::max(0, g_uploadTop);
+  bottom = std::min(g_uploadBottom, g_shown.height - 1);
+  g_uploadTop = 1 << 30;
+  g_uploadBottom = -1;
+  return top <= bottom;
+}
+
+// With a graphics processor: the screen goes into a streaming texture (only the rows that
+// changed) that the processor scales into the window.
+void PresentTexture() {
   SDL_SetRenderDrawColor(g_renderer, 0, 0, 0, 255);
   SDL_RenderClear(g_renderer);
   if (!g_shown.blanked && g_shown.width > 0 && g_shown.height > 0) {
@@ -188,20 +219,14 @@ void Present(uint64_t now) {
                                              : SDL_PIXELFORMAT_RGB888;
       bool fresh = g_texture && g_textureFormat == format && g_textureW == g_shown.width &&
                    g_textureH == g_shown.height;
-      if (!fresh) {
-        g_uploadTop = 0;
-        g_uploadBottom = 1 << 30;
-      }
+      if (!fresh) ForceFullUpload();
       ready = EnsureTexture(format, g_shown.width, g_shown.height);
-      // Only the rows that changed go to the texture.
-      int top = std::max(0, g_uploadTop), bottom = std::min(g_uploadBottom, g_shown.height - 1);
-      if (ready && top <= bottom) {
+      int top, bottom;
+      if (TakeUploadRows(top, bottom) && ready) {
         SDL_Rect rows{0, top, g_shown.width, bottom - top + 1};
         ready = SDL_UpdateTexture(g_texture, &rows, g_shadow.data() + size_t(top) * g_shown.pitch,
                                   g_shown.pitch) == 0;
       }
-      g_uploadTop = 1 << 30;
-      g_uploadBottom = -1;
     } else {
       int w = 0, h = 0;
       machine::RenderScreen(g_rgb, w, h);
@@ -215,6 +240,117 @@ void Present(uint64_t now) {
     }
   }
   SDL_RenderPresent(g_renderer);
+}
+
+// Without one (a software rasteriser would redraw the whole window every time): the rows
+// that changed are scaled into the window's own pixels and only they are sent.
+std::vector<uint32_t> g_rgbOfPixel;  // window pixel of every 16-bit screen pixel
+uint32_t g_rgbOfPixelFormat = 0;
+uint8_t g_rgbOfPixelBits = 0;
+
+// The window pixel for 8-bit red, green and blue.
+inline uint32_t WindowPixel(const SDL_PixelFormat* f, uint32_t r, uint32_t g, uint32_t b) {
+  return r >> f->Rloss << f->Rshift | g >> f->Gloss << f->Gshift | b >> f->Bloss << f->Bshift;
+}
+
+void BuildPixelTable(const SDL_PixelFormat* f, uint8_t bits) {
+  if (g_rgbOfPixelFormat == f->format && g_rgbOfPixelBits == bits) return;
+  g_rgbOfPixel.resize(65536);
+  for (uint32_t p = 0; p < 65536; ++p) {
+    uint32_t r, g, b;
+    if (bits == 16) {
+      r = p >> 11 & 31;
+      g = p >> 5 & 63;
+      b = p & 31;
+      r = r << 3 | r >> 2;
+      g = g << 2 | g >> 4;
+    } else {
+      r = p >> 10 & 31;
+      g = p >> 5 & 31;
+      b = p & 31;
+      r = r << 3 | r >> 2;
+      g = g << 3 | g >> 2;
+    }
+    b = b << 3 | b >> 2;
+    g_rgbOfPixel[p] = WindowPixel(f, r, g, b);
+  }
+  g_rgbOfPixelFormat = f->format;
+  g_rgbOfPixelBits = bits;
+}
+
+void PresentSurface() {
+  SDL_Surface* surface = SDL_GetWindowSurface(g_window);
+  if (!surface || surface->format->BytesPerPixel != 4) return;
+  const SDL_PixelFormat* f = surface->format;
+  const int width = g_shown.width, height = g_shown.height;
+  Rect r = FitScreen(surface->w, surface->h, width, height);
+  bool full = g_surfaceStale || !DirectColour(g_shown) || g_shown.blanked;
+  if (full) {
+    SDL_FillRect(surface, nullptr, SDL_MapRGB(f, 0, 0, 0));
+    ForceFullUpload();
+  }
+  int top = 0, bottom = -1;
+  if (!g_shown.blanked && width > 0 && height > 0 && r.w > 0 && r.h > 0) {
+    // The source: the shadow frame, or the rendered picture for the indexed modes and text.
+    const uint8_t* rgb = nullptr;
+    if (DirectColour(g_shown)) {
+      if (g_shown.bits != 32) BuildPixelTable(f, g_shown.bits);
+    } else {
+      int w = 0, h = 0;
+      machine::RenderScreen(g_rgb, w, h);
+      if (w != width || h != height) return;
+      rgb = g_rgb.data();
+    }
+    TakeUploadRows(top, bottom);
+    if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
+    auto* pixels = static_cast<uint8_t*>(surface->pixels);
+    std::vector<uint32_t>& line = g_lineBuffer;
+    line.resize(size_t(r.w));
+    for (int dy = 0; dy < r.h; ++dy) {
+      // Screen row of this window row (nearest neighbour, also when shrunk).
+      int sy = int(int64_t(dy) * height / r.h);
+      if (sy < top || sy > bottom) continue;
+      bool repeat = dy > 0 && int(int64_t(dy - 1) * height / r.h) == sy;
+      auto* out = reinterpret_cast<uint32_t*>(pixels + size_t(r.y + dy) * surface->pitch) + r.x;
+      if (!repeat) {
+        for (int dx = 0; dx < r.w; ++dx) {
+          int sx = int(int64_t(dx) * width / r.w);
+          uint32_t value;
+          if (rgb) {
+            const uint8_t* c = rgb + (size_t(sy) * width + sx) * 3;
+            value = WindowPixel(f, c[0], c[1], c[2]);
+          } else if (g_shown.bits == 32) {
+            const uint8_t* c = &g_shadow[size_t(sy) * g_shown.pitch + 4 * size_t(sx)];
+            value = WindowPixel(f, c[2], c[1], c[0]);
+          } else {
+            const uint8_t* c = &g_shadow[size_t(sy) * g_shown.pitch + 2 * size_t(sx)];
+            value = g_rgbOfPixel[uint16_t(c[0] | c[1] << 8)];
+          }
+          line[size_t(dx)] = value;
+        }
+      }
+      std::memcpy(out, line.data(), size_t(r.w) * 4);
+    }
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  }
+  if (full) {
+    SDL_UpdateWindowSurface(g_window);
+  } else if (top <= bottom) {
+    int y1 = r.y + int((int64_t(top) * r.h + height - 1) / height);
+    int y2 = r.y + int((int64_t(bottom + 1) * r.h + height - 1) / height);
+    SDL_Rect band{r.x, y1, r.w, std::max(1, y2 - y1)};
+    SDL_UpdateWindowSurfaceRects(g_window, &band, 1);
+  }
+  g_surfaceStale = false;
+}
+
+// Draws what was last taken from the machine into the window.
+void Present(uint64_t now) {
+  if (g_renderer) {
+    PresentTexture();
+  } else {
+    PresentSurface();
+  }
   g_forcePresent = false;
   g_nextPresent = now + g_frameInterval;
   ++g_stats.presents;
@@ -230,7 +366,10 @@ void Present(uint64_t now) {
 // Presents when the screen changed and a refresh has passed since the last present.
 // Returns whether changes are waiting for their refresh.
 bool PresentIfChanged(uint64_t now) {
-  if (now < g_nextPresent) return g_forcePresent;
+  if (now < g_nextPresent) {
+    if (!g_forcePresent && TakeChanges()) g_forcePresent = true;
+    return g_forcePresent;
+  }
   if (TakeChanges() || g_forcePresent) Present(now);
   return false;
 }
@@ -251,6 +390,7 @@ void ToggleFullscreen() {
   bool full = (SDL_GetWindowFlags(g_window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
   SDL_SetWindowFullscreen(g_window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
   g_forcePresent = true;
+  g_surfaceStale = true;
 }
 
 // A keypad key becomes its digit when the system sends the digit as text right after it,
@@ -315,7 +455,7 @@ void PointerAt(int windowX, int windowY) {
   // Window coordinates are points; the renderer works in pixels (they differ on HiDPI).
   int winW = 1, winH = 1, outW = 1, outH = 1;
   SDL_GetWindowSize(g_window, &winW, &winH);
-  SDL_GetRendererOutputSize(g_renderer, &outW, &outH);
+  OutputSize(outW, outH);
   double ox = windowX * double(outW) / std::max(1, winW);
   double oy = windowY * double(outH) / std::max(1, winH);
   int px, py;
@@ -341,6 +481,7 @@ void Handle(const SDL_Event& e) {
         machine::PushKey(0);
       }
       g_forcePresent = true;
+      g_surfaceStale = true;
       break;
     case SDL_KEYDOWN: {
       const SDL_Keysym& k = e.key.keysym;
@@ -449,7 +590,12 @@ void Poll(machine::PollKind kind) {
     g_forcePresent = true;  // still drawing: show it at the next refresh, no sleep
     return;
   }
-  WaitForEvent(MillisToNextTick(Micros()));
+  now = Micros();
+  int timeout = MillisToNextTick(now);
+  if (g_forcePresent && g_nextPresent > now) {
+    timeout = std::min(timeout, int((g_nextPresent - now + 999) / 1000));
+  }
+  WaitForEvent(timeout);
 }
 
 void MouseWarped() {
@@ -462,7 +608,7 @@ void MouseWarped() {
   ScreenToOutput(Placement(), width, height, px, py, ox, oy);
   int winW = 1, winH = 1, outW = 1, outH = 1;
   SDL_GetWindowSize(g_window, &winW, &winH);
-  SDL_GetRendererOutputSize(g_renderer, &outW, &outH);
+  OutputSize(outW, outH);
   SDL_WarpMouseInWindow(g_window, int(ox * winW / std::max(1, outW)),
                         int(oy * winH / std::max(1, outH)));
   g_warped = true;
@@ -480,6 +626,23 @@ uint32_t TimeOfDayHundredths() {
                      1000;
   return uint32_t(local.tm_hour * 360000 + local.tm_min * 6000 + local.tm_sec * 100 +
                   sinceSecond / 10);
+}
+
+// Whether the renderer draws on the processor.
+bool SoftwareRasteriser() {
+  SDL_RendererInfo info;
+  if (SDL_GetRendererInfo(g_renderer, &info) != 0) return false;
+  if (info.flags & SDL_RENDERER_SOFTWARE) return true;
+  if (std::strncmp(info.name, "opengl", 6) != 0) return false;
+  using GetString = const unsigned char* (*)(unsigned);
+  auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  if (!getString) return false;
+  const auto* name = reinterpret_cast<const char*>(getString(0x1F01));  // GL_RENDERER
+  if (!name) return false;
+  for (const char* soft : {"llvmpipe", "softpipe", "Software", "SWR"}) {
+    if (std::strstr(name, soft)) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -508,6 +671,21 @@ bool OpenWindow(std::string& error) {
     SDL_DestroyWindow(g_window);
     g_window = nullptr;
     return false;
+  }
+  // A software rasteriser (a desktop without a graphics processor) would redraw the whole
+  // window at every present; then the window's own pixels are drawn, only where they change.
+  const char* choice = std::getenv("KRYPTWALK_PRESENT");
+  bool surface = choice ? std::strcmp(choice, "surface") == 0 : SoftwareRasteriser();
+  if (surface) {
+    SDL_DestroyRenderer(g_renderer);
+    g_renderer = nullptr;
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (!SDL_GetWindowSurface(g_window)) {
+      error = SDL_GetError();
+      SDL_DestroyWindow(g_window);
+      g_window = nullptr;
+      return false;
+    }
   }
   SDL_DisplayMode mode;
   if (SDL_GetCurrentDisplayMode(0, &mode) == 0 && mode.refresh_rate >= 30) {
