@@ -9,7 +9,7 @@
 #include "support/replay_runner.h"
 
 // Copies the game folder into `folder`. Returns why the whole game cannot be played there
-// yet (no pictures or quests built, or a program without its main menu), or "" when it can.
+// (no pictures or quests built), or "" when it can.
 inline std::string CopyPlayableGame(const std::filesystem::path& folder) {
   namespace fs = std::filesystem;
   const fs::path game = KW_GAME_DIR;
@@ -17,13 +17,5 @@ inline std::string CopyPlayableGame(const std::filesystem::path& folder) {
     return "the game folder has no pictures or quests yet";
   }
   fs::copy(game, folder, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-  const fs::path script = folder / "probe.txt";
-  const fs::path dump = folder / "probe.json";
-  { std::ofstream(script) << "Esc\n"; }
-  RunReplay({"--dir", folder.string(), "--script", script.string(), "--dump", dump.string()});
-  const bool menu =
-      ReadWhole(dump.string()).find("Welcome to kryptwalk V1.11.") != std::string::npos;
-  fs::remove(script);
-  fs::remove(dump);
-  return menu ? "" : "the program has no main menu yet";
+  return "";
 }
