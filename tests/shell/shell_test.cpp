@@ -163,3 +163,26 @@ TEST_F(ShellTest, ClosingTheWindowShutsDownAndTheEditorAsksFirst) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ShellTest, AMissingPictureStopsAndAMissingFontDoesNot) {
+  std::filesystem::remove(folder_ / "GRAPHICS" / "FLR07");
+  ReplayResult picture = Run("wait 300 Esc");
+  EXPECT_EQ(picture.status, 0);
+  EXPECT_NE(
+      picture.output.find("Loading graphics...\r\nError: Bitmap-file not found: GRAPHICS\\FLR07"),
+      std::string::npos)
+      << picture.output;
+  EXPECT_EQ(Value(Dump("end.json"), "VideoMode"), 3);
+
+  CopyPlayableGame(folder_);
+  std::filesystem::remove(folder_ / "GRAPHICS" / "antique.fnt");
+  ReplayResult font = Run("wait 300 dump d1.json Esc");
+  EXPECT_EQ(font.status, 0) << font.output;
+  auto lines = DumpStrings(Dump("d1.json"), "MessageLines");
+  ASSERT_EQ(lines.size(), 6u);
+  EXPECT_EQ(lines[5], "Welcome to kryptwalk V1.11.");
+}
+
+}  // namespace
