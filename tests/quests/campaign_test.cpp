@@ -1,0 +1,111 @@
+// Every shipped quest won through the replay harness: from the main menu, through the hero
+// setup and the whole quest, to the victory box and out of the program. Each script lives
+// beside this file and is played in a game folder whose library holds only its quest.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "support/dump_reader.h"
+#include "support/machine_fixture.h"
+#include "support/replay_runner.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Campaign {
+  const char* quest;
+  // The clock the script was played with: the random generator is seeded from it.
+  const char* clock;
+  // A dump the script takes on the way, and a message line it must hold then ("" for none).
+  const char* stepDump;
+  const char* stepMessage;
+};
+
+void PrintTo(const Campaign& c, std::ostream* out) {
+  *out << c.quest;
+}
+
+class CampaignTest : public FolderTest, public ::testing::WithParamInterface<Campaign> {
+ protected:
+  void SetUp() override {
+    FolderTest::SetUp();
+    for (const char* d : {"GRAPHICS", "SOUND"}) {
+      fs::create_directory_symlink(fs::path(KW_GAME_DIR) / d, folder_ / d);
+    }
+    fs::create_directories(folder_ / "QUESTS");
+  }
+
+  // Plays the quest's script; the dumps it takes land in the scratch folder.
+  ReplayResult Play(const std::string& quest, const std::string& clock,
+                    const std::string& scriptName = "") {
+    fs::copy_file(fs::path(KW_QUESTS) / (quest + ".QST"), folder_ / "QUESTS" / (quest + ".QST"));
+    const std::string name = scriptName.empty() ? quest : scriptName;
+    std::string script = ReadWhole(std::string(KW_QUEST_SCRIPTS) + "/" + name + ".txt");
+    EXPECT_FALSE(script.empty()) << name;
+    for (size_t at = script.find("dump "); at != std::string::npos;
+         at = script.find("dump ", at + 5)) {
+      script.insert(at + 5, folder_.string() + "/");
+    }
+    Put("script.txt", script);
+    return RunReplay({"--dir", folder_.string(), "--script", (folder_ / "script.txt").string(),
+                      "--clock", clock, "--max-time", "3000000", "--dump",
+                      (folder_ / "end.json").string()});
+  }
+};
+
+TEST_P(CampaignTest, TheScriptWinsTheQuest) {
+  const Campaign& c = GetParam();
+  const ReplayResult result = Play(c.quest, c.clock);
+  ASSERT_EQ(result.status, 0) << result.output;
+
+  // The moment of victory: the end box stands on the screen.
+  const std::string victory = Get("victory.json");
+  ASSERT_FALSE(victory.empty()) << "the script takes no victory dump";
+  EXPECT_EQ(DumpNumbers(victory, "QuestEndState"), std::vector<long>{3});
+  const std::string end = Get("end.json");
+  EXPECT_NE(end.find("\"ExitCode\": 0"), std::string::npos) << "the program did not end";
+
+  if (*c.stepDump) {
+    const std::string step = Get(c.stepDump);
+    ASSERT_FALSE(step.empty()) << c.stepDump;
+    bool found = false;
+    for (const std::string& line : DumpStrings(step, "MessageLines")) {
+      found = found || line == c.stepMessage;
+    }
+    EXPECT_TRUE(found) << c.stepDump << " shows no \"" << c.stepMessage << "\"";
+  }
+}
+
+// Fair is also that carelessness loses: the briefing warns against drinking, and a party that
+// drinks from the black chalice one after the other is lost before a monster moves.
+TEST_F(CampaignTest, ACarelessPartyLosesTheCrypt) {
+  const ReplayResult result = Play("CRYPT", "09:30:00.00", "CRYPT_careless");
+  ASSERT_EQ(result.status, 0) << result.output;
+  const std::string defeat = Get("defeat.json");
+  EXPECT_EQ(DumpNumbers(defeat, "QuestEndState"), std::vector<long>{2});
+  for (long cell : DumpNumbers(defeat, "SpecialLayer")) {
+    EXPECT_TRUE(cell < 1 || cell > 4) << "a hero still stands";
+  }
+}
+
+const Campaign Quests[] = {
+    {"TUTORIAL", "09:30:00.00", "", ""},
+    {"GREYHOLD", "12:00:00.00", "", ""},
+    {"SEWERS", "09:30:00.00", "trap.json", "You notice a trap mechanism on the target."},
+    {"SMUGGLER", "09:30:00.00", "grooves.json", "You notice suspicious grooves in a wall."},
+    {"LIBRARY", "09:30:00.00", "", ""},
+    {"VAULT", "09:30:00.00", "", ""},
+    {"ICEHALLS", "09:30:00.00", "", ""},
+    {"CRYPT", "09:30:00.00", "", ""},
+    {"WARCAMP", "09:30:00.00", "totem.json", "You notice a trap mechanism on the target."},
+    {"FORGE", "09:30:00.00", "", ""},
+};
+
+INSTANTIATE_TEST_SUITE_P(Quests, CampaignTest, ::testing::ValuesIn(Quests),
+                         [](const ::testing::TestParamInfo<Campaign>& quest) {
+                           return std::string(quest.param.quest);
+                         });
+
+}  // namespace
