@@ -13,8 +13,8 @@ constexpr int DoorRows = 20;
 constexpr int EntitySlots = 99;
 constexpr int InvisibleBlock = 99;
 
-// The QuestMap: the five layers of the board. A cell (x, y) is element y * 26 + x; the door layer holds
-// cell edges, element y * 27 + x: the low nibble is the west edge of the cell, the high
+// The QuestMap: the five layers of the board. A cell (x, y) is element y * 26 + x; the door layer
+// holds cell edges, element y * 27 + x: the low nibble is the west edge of the cell, the high
 // nibble its north edge.
 extern uint8_t FloorLayer[BoardRows * BoardColumns];
 extern uint8_t DoorLayer[DoorRows * DoorColumns];

@@ -41,9 +41,11 @@ void WaitKey() {
 
 uint8_t ReadKey() {
   CheckClose();
+  bool scanCode = PendingKey == 9999;
   uint8_t c = machine::DosReadChar();
   CheckClose();
-  PendingKey = c == 0 ? 9999 : c;
+  // The second half of an extended key is its scan code, whatever its value.
+  PendingKey = c == 0 && !scanCode ? 9999 : c;
   return c;
 }
 

@@ -26,7 +26,9 @@ bool CloseWanted() {
   return machine::CloseRequested();
 }
 
-void AcknowledgeClose() { machine::ClearCloseRequest(); }
+void AcknowledgeClose() {
+  machine::ClearCloseRequest();
+}
 
 void CheckClose() {
   if (!g_closeGuard && machine::CloseRequested()) throw WindowClosed{};

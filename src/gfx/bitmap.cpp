@@ -82,6 +82,7 @@ Header ReadHeader(DosFile& file, std::string_view name, uint32_t through) {
     reason = "too large";
   }
   if (reason) {
+    CloseFile(file);
     StopInTextMode("Error: Bitmap-file not supported: " + std::string(name) + " (" + reason + ")",
                    1);
   }

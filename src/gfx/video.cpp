@@ -38,6 +38,12 @@ inline uint8_t* PixelAddress(size_t b, uint16_t y, size_t bytes) {
   return g_frame + offset;
 }
 
+// The same for a store: the row is marked as changed for the window.
+inline uint8_t* WriteAddress(size_t b, uint16_t y, size_t bytes) {
+  machine::MarkRows(y, y);
+  return PixelAddress(b, y, bytes);
+}
+
 inline bool OnScreen(uint16_t x, uint16_t y) {
   return x <= MaxX && y <= MaxY;
 }
@@ -82,11 +88,16 @@ bool ClipBar(uint16_t x1, uint16_t y1, uint16_t& x2, uint16_t& y2) {
 // Fills the clipped rectangle with one 16-bit value.
 void Fill16(uint16_t x1, uint16_t y1, uint16_t x2, uint16_t y2, uint16_t value) {
   if (!ClipBar(x1, y1, x2, y2)) return;
+  machine::MarkRows(y1, y2);
   size_t count = size_t(x2 - x1) + 1;
-  for (uint32_t y = y1; y <= y2; ++y) {
+  // The first row pixel by pixel, the others as copies of it.
+  uint8_t* first = PixelAddress(2 * size_t(x1), y1, 2 * count);
+  if (first == nullptr) return;
+  for (size_t i = 0; i < count; ++i) Store16(first + 2 * i, value);
+  for (uint32_t y = y1 + 1; y <= y2; ++y) {
     uint8_t* row = PixelAddress(2 * size_t(x1), uint16_t(y), 2 * count);
     if (row == nullptr) return;
-    for (size_t i = 0; i < count; ++i) Store16(row + 2 * i, value);
+    std::memcpy(row, first, 2 * count);
   }
 }
 
@@ -103,12 +114,12 @@ void BarNone(uint16_t, uint16_t, uint16_t, uint16_t) {}
 
 void PutPixelDirect16(uint16_t x, uint16_t y, uint8_t r, uint8_t g, uint8_t b) {
   if (!OnScreen(x, y)) return;
-  if (uint8_t* p = PixelAddress(2 * size_t(x), y, 2)) Store16(p, Pack565(r, g, b));
+  if (uint8_t* p = WriteAddress(2 * size_t(x), y, 2)) Store16(p, Pack565(r, g, b));
 }
 
 void PutPixel16(uint16_t x, uint16_t y, uint8_t index) {
   if (!OnScreen(x, y)) return;
-  if (uint8_t* p = PixelAddress(2 * size_t(x), y, 2)) Store16(p, PaletteTo565(index));
+  if (uint8_t* p = WriteAddress(2 * size_t(x), y, 2)) Store16(p, PaletteTo565(index));
 }
 
 void Bar16(uint16_t x1, uint16_t y1, uint16_t x2, uint16_t y2) {
@@ -119,12 +130,12 @@ void Bar16(uint16_t x1, uint16_t y1, uint16_t x2, uint16_t y2) {
 
 void PutPixelDirect15(uint16_t x, uint16_t y, uint8_t r, uint8_t g, uint8_t b) {
   if (!OnScreen(x, y)) return;
-  if (uint8_t* p = PixelAddress(2 * size_t(x), y, 2)) Store16(p, Pack555(r, g, b));
+  if (uint8_t* p = WriteAddress(2 * size_t(x), y, 2)) Store16(p, Pack555(r, g, b));
 }
 
 void PutPixel15(uint16_t x, uint16_t y, uint8_t index) {
   if (!OnScreen(x, y)) return;
-  if (uint8_t* p = PixelAddress(2 * size_t(x), y, 2)) Store16(p, PaletteTo555(index));
+  if (uint8_t* p = WriteAddress(2 * size_t(x), y, 2)) Store16(p, PaletteTo555(index));
 }
 
 void Bar15(uint16_t x1, uint16_t y1, uint16_t x2, uint16_t y2) {
@@ -135,7 +146,7 @@ void Bar15(uint16_t x1, uint16_t y1, uint16_t x2, uint16_t y2) {
 
 void PutPixelDirect32(uint16_t x, uint16_t y, uint8_t r, uint8_t g, uint8_t b) {
   if (!OnScreen(x, y)) return;
-  if (uint8_t* p = PixelAddress(4 * size_t(x), y, 3)) {
+  if (uint8_t* p = WriteAddress(4 * size_t(x), y, 3)) {
     p[0] = b;
     p[1] = g;
     p[2] = r;
@@ -151,6 +162,7 @@ void Bar32(uint16_t x1, uint16_t y1, uint16_t x2, uint16_t y2) {
   if (!ClipBar(x1, y1, x2, y2)) return;
   const uint8_t* c = &DrawingPalette[3 * FillColour];
   uint8_t r = uint8_t(c[0] * 4), g = uint8_t(c[1] * 4), b = uint8_t(c[2] * 4);
+  machine::MarkRows(y1, y2);
   size_t count = size_t(x2 - x1) + 1;
   for (uint32_t y = y1; y <= y2; ++y) {
     uint8_t* row = PixelAddress(4 * size_t(x1), uint16_t(y), 4 * count - 1);
@@ -167,7 +179,7 @@ void Bar32(uint16_t x1, uint16_t y1, uint16_t x2, uint16_t y2) {
 
 void PutPixel8(uint16_t x, uint16_t y, uint8_t index) {
   if (!OnScreen(x, y)) return;
-  if (uint8_t* p = PixelAddress(x, y, 1)) *p = index;
+  if (uint8_t* p = WriteAddress(x, y, 1)) *p = index;
 }
 
 uint8_t GetPixel8(uint16_t x, uint16_t y) {
@@ -180,6 +192,7 @@ void Bar8(uint16_t x1, uint16_t y1, uint16_t x2, uint16_t y2) {
   if (!ClipBar(x1, y1, x2, y2)) return;
   size_t count = size_t(x2 - x1) + 1;
   uint8_t byte = uint8_t(FillPattern & 0xFF);
+  machine::MarkRows(y1, y2);
   for (uint32_t y = y1; y <= y2; ++y) {
     uint8_t* row = PixelAddress(x1, uint16_t(y), count);
     if (row == nullptr) return;
@@ -191,7 +204,7 @@ void Bar8(uint16_t x1, uint16_t y1, uint16_t x2, uint16_t y2) {
 
 void PutPixel4(uint16_t x, uint16_t y, uint8_t index) {
   if (!OnScreen(x, y)) return;
-  uint8_t* p = PixelAddress(x / 8, y, 3 * PlaneBytes + 1);
+  uint8_t* p = WriteAddress(x / 8, y, 3 * PlaneBytes + 1);
   if (p == nullptr) return;
   uint8_t bit = uint8_t(0x80 >> (x % 8));
   for (int plane = 0; plane < 4; ++plane) {
@@ -359,7 +372,7 @@ void SetTransparentKey(uint16_t n) {
 
 void PutPixelRaw(uint16_t x, uint16_t y, uint16_t value) {
   if (!OnScreen(x, y)) return;
-  if (uint8_t* p = PixelAddress(2 * size_t(x), y, 2)) Store16(p, value);
+  if (uint8_t* p = WriteAddress(2 * size_t(x), y, 2)) Store16(p, value);
 }
 
 uint16_t GetPixelRaw(uint16_t x, uint16_t y) {

@@ -49,6 +49,19 @@ uint8_t (&DacTable())[256][3];
 // Sequencer register 1 bit 5 (ports 3C4h / 3C5h): the display is blanked.
 bool DisplayBlanked();
 
+// Rows of video memory written since the backend last looked: the graphics driver marks
+// what it draws, so that a window compares and shows only those rows. Empty while
+// top > bottom.
+struct DirtyRows {
+  int top = 1 << 30;
+  int bottom = -1;
+};
+inline DirtyRows FrameDirty;
+inline void MarkRows(int top, int bottom) {
+  if (top < FrameDirty.top) FrameDirty.top = top;
+  if (bottom > FrameDirty.bottom) FrameDirty.bottom = bottom;
+}
+
 // The ROM glyphs: 256 characters of 8 rows (8 x 8) and of 16 rows (8 x 16), one byte per
 // row, bit 7 the leftmost pixel.
 const uint8_t* RomFont8x8();

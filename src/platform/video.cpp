@@ -90,6 +90,7 @@ void EnterMode(uint16_t number, uint16_t width, uint16_t height, uint8_t bits) {
   int bytes = bits == 4 ? 1 : (bits + 7) / 8;
   g_modeInfo.bytesPerScanLine = uint16_t(bits == 4 ? width / 8 : width * bytes);
   std::fill(g_videoMemory.begin(), g_videoMemory.end(), 0);
+  MarkRows(0, height - 1);
   LoadDefaultDac();
   g_sequencer[1] &= uint8_t(~0x20);
 }

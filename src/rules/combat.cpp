@@ -79,7 +79,7 @@ void RevealCell(int16_t c, int16_t r) {
   RevealFrom(c, r);
 }
 
-// Carries out effect code `code` of an object taken by attacker a in (ax, ay); t is the
+// Carries out the effect code of an object taken by attacker a in (ax, ay); t is the
 // target entity, which code 16 replaces.
 void CarryOutEffect(const int16_t effect[6], uint8_t a, int16_t& ax, int16_t& ay, int16_t& tx,
                     int16_t& ty, uint8_t& t) {
@@ -228,7 +228,7 @@ void ResolveAttack(int16_t& ax, int16_t& ay, int16_t& tx, int16_t& ty) {
       SpecialEntity& used = Entities[t];
       if (effect[4] == 0 && used.Kind == 3) used.Kind = 4;
       if (effect[5] > 0) {
-        // The low byte is the new picture; one past the last picture is left alone.
+        // The low byte is the new picture; a number past the last picture changes nothing.
         const int8_t picture = int8_t(effect[5] & 0xFF);
         if (picture <= HighestPicture) used.Picture = picture;
         if (effect[5] == 255) CellOf(SpecialLayer, tx, ty) = 0;

@@ -5,6 +5,7 @@
 
 #include "board/board.h"
 #include "console/console.h"
+#include "console/keys.h"
 #include "gfx/font.h"
 #include "gfx/video.h"
 #include "rules/combat.h"
@@ -23,16 +24,6 @@ uint8_t LastKey = 0;
 
 namespace {
 
-constexpr uint8_t KeyBackspace = 8;
-constexpr uint8_t KeyEnter = 13;
-constexpr uint8_t KeyEscape = 27;
-constexpr uint8_t KeySpace = 32;
-constexpr uint8_t KeyUp = 72;
-constexpr uint8_t KeyPageUp = 73;
-constexpr uint8_t KeyLeft = 75;
-constexpr uint8_t KeyRight = 77;
-constexpr uint8_t KeyDown = 80;
-constexpr uint8_t KeyPageDown = 81;
 constexpr uint8_t KeyScreenshot = 's';
 
 constexpr int16_t PanelX = 682;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "console/keys.h"
 #include "gfx/font.h"
 #include "gfx/video.h"
 #include "sound/effects.h"
@@ -12,14 +13,6 @@
 
 namespace {
 
-constexpr uint8_t KeyUp = 72;
-constexpr uint8_t KeyDown = 80;
-constexpr uint8_t KeyLeft = 75;
-constexpr uint8_t KeyRight = 77;
-constexpr uint8_t KeyDelete = 83;
-constexpr uint8_t KeyEnter = 13;
-constexpr uint8_t KeyEscape = 27;
-constexpr uint8_t KeyBackspace = 8;
 constexpr uint8_t KeySpeaker = 's';
 // The colour a closed window's texts turn to.
 constexpr uint8_t ClosedTextColour = 4;

@@ -66,6 +66,11 @@ TEST_F(ConsoleTest, ExtendedKeysArriveAsZeroThenTheScanCode) {
   machine::PushKey(0x1C0D);
   EXPECT_EQ(ReadKey(), 13);
   EXPECT_EQ(PendingKey, 13);
+  // A scan code of 0 is still the second half: nothing stays pending after it.
+  machine::PushKey(0x0000);
+  EXPECT_EQ(ReadKey(), 0);
+  EXPECT_EQ(ReadKey(), 0);
+  EXPECT_FALSE(KeyPressed());
 }
 
 TEST_F(ConsoleTest, TheKeyboardBufferHoldsFifteenKeys) {

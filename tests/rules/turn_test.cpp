@@ -127,4 +127,31 @@ TEST_F(TurnTest, MonstersInUnseenCellsGetNoTurn) {
   EXPECT_FALSE(Shown("E30 is making his move."));
 }
 
+// With the card the board's first showing starts the use sample twice, and victory stops
+// everything before the win sample sounds twice.
+TEST_F(TurnTest, StartAndVictorySamplesWithTheCard) {
+  static uint8_t use[64], win[64];
+  Samples[2] = SampleSlot{sizeof use, use, 11025, 8, 1};
+  Samples[5] = SampleSlot{sizeof win, win, 11025, 8, 1};
+  for (Voice& v : Voices) v = Voice{};
+  BlasterOn = 1;
+  Place(30, 4, 4, 2);
+  Play("Space Enter");  // no hero: lost at once
+  EXPECT_EQ(QuestEndState, 2);
+  EXPECT_EQ(Voices[1].start, use);
+  EXPECT_EQ(Voices[2].start, use);
+  EXPECT_EQ(Voices[3].remaining, 0u);
+
+  SetUp();
+  BlasterOn = 1;
+  QuestGoal = 1;
+  Place(1, 2, 2, 1, 0);
+  Play("Space Enter");
+  EXPECT_EQ(QuestEndState, 3);
+  EXPECT_EQ(Voices[1].start, win);
+  EXPECT_EQ(Voices[2].start, win);
+  EXPECT_EQ(Voices[3].remaining, 0u);  // the use samples were stopped
+  Samples[2] = Samples[5] = SampleSlot{};
+}
+
 }  // namespace

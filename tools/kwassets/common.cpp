@@ -10,7 +10,9 @@
 
 namespace kwassets {
 
-void Fail(const std::string& message) { throw std::runtime_error(message); }
+void Fail(const std::string& message) {
+  throw std::runtime_error(message);
+}
 
 std::string ReadText(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -51,7 +53,9 @@ const Line* Source::NextWords() {
   return nullptr;
 }
 
-const Line* Source::NextRaw() { return next_ < lines_.size() ? &lines_[next_++] : nullptr; }
+const Line* Source::NextRaw() {
+  return next_ < lines_.size() ? &lines_[next_++] : nullptr;
+}
 
 void Source::Error(const Line& line, const std::string& what) const {
   Fail(name_ + ":" + std::to_string(line.number) + ": " + what);

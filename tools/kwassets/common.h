@@ -65,8 +65,8 @@ class Rng {
     state_ ^= state_ >> 27;
     return uint32_t((state_ * 0x2545F4914F6CDD1Dull) >> 32);
   }
-  double Unit() { return Next() / 4294967296.0; }               // [0, 1)
-  double Signed() { return Unit() * 2.0 - 1.0; }                // [-1, 1)
+  double Unit() { return Next() / 4294967296.0; }  // [0, 1)
+  double Signed() { return Unit() * 2.0 - 1.0; }   // [-1, 1)
   int Below(int n) { return n <= 0 ? 0 : int(Next() % uint32_t(n)); }
 
  private:

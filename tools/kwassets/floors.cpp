@@ -21,7 +21,9 @@ namespace {
 constexpr int T = kTile;
 constexpr double kPi = 3.14159265358979323846;
 
-int Wrap(int v) { return ((v % T) + T) % T; }
+int Wrap(int v) {
+  return ((v % T) + T) % T;
+}
 
 struct Field {
   std::array<double, T * T> v{};
@@ -78,7 +80,9 @@ class Noise {
     double tx = fx - ix, ty = fy - iy;
     tx = tx * tx * (3 - 2 * tx);
     ty = ty * ty * (3 - 2 * ty);
-    auto g = [&](int a, int b) { return v_[size_t(((b % n_) + n_) % n_ * n_ + ((a % n_) + n_) % n_)]; };
+    auto g = [&](int a, int b) {
+      return v_[size_t(((b % n_) + n_) % n_ * n_ + ((a % n_) + n_) % n_)];
+    };
     double top = g(ix, iy) + (g(ix + 1, iy) - g(ix, iy)) * tx;
     double bottom = g(ix, iy + 1) + (g(ix + 1, iy + 1) - g(ix, iy + 1)) * tx;
     return top + (bottom - top) * ty;
@@ -104,6 +108,13 @@ std::vector<Noise> Octaves(Rng& rng, std::initializer_list<int> cells) {
   std::vector<Noise> out;
   for (int c : cells) out.emplace_back(rng, c);
   return out;
+}
+
+// A random point of the tile; the two draws are sequenced (argument order is not).
+std::pair<double, double> RandomPoint(Rng& rng) {
+  double x = rng.Unit() * T;
+  double y = rng.Unit() * T;
+  return {x, y};
 }
 
 double WrapDelta(double d) {
@@ -144,8 +155,9 @@ Cells JitteredCells(Rng& rng, int across, int down, double jitter) {
   for (int j = 0; j < down; ++j)
     for (int i = 0; i < across; ++i) {
       double ox = (j % 2) * w * 0.5;  // every other row shifted, like laid stones
-      c.points.emplace_back((i + 0.5) * w + ox + rng.Signed() * jitter * w * 0.5,
-                            (j + 0.5) * h + rng.Signed() * jitter * h * 0.5);
+      const double jx = rng.Signed(), jy = rng.Signed();
+      c.points.emplace_back((i + 0.5) * w + ox + jx * jitter * w * 0.5,
+                            (j + 0.5) * h + jy * jitter * h * 0.5);
     }
   return c;
 }
@@ -247,7 +259,7 @@ const std::map<std::string, Recipe>& Recipes() {
       {"random-stones",
        [](Layers& L, Rng& rng, const Params& p) {
          Cells c;
-         for (int i = p.Int("count", 40); i > 0; --i) c.points.emplace_back(rng.Unit() * T, rng.Unit() * T);
+         for (int i = p.Int("count", 40); i > 0; --i) c.points.push_back(RandomPoint(rng));
          Stones(L, rng, p, c);
        }},
       {"planks",
@@ -344,7 +356,8 @@ const std::map<std::string, Recipe>& Recipes() {
            for (int x = 0; x < T; ++x) {
              double f = Fbm(oct, x, y);
              double vein = std::fabs(std::sin((x + y) * kPi / 24 + 3.4 * f));
-             L.tone.at(x, y) = 0.55 + f * 0.12 - (vein < width ? (width - vein) / width * 0.35 : 0.0);
+             L.tone.at(x, y) =
+                 0.55 + f * 0.12 - (vein < width ? (width - vein) / width * 0.35 : 0.0);
            }
          if (p.Int("slabs", 0)) {
            for (int i = 0; i < T; ++i) {
@@ -401,7 +414,7 @@ const std::map<std::string, Recipe>& Recipes() {
       {"water",
        [](Layers& L, Rng& rng, const Params& p) {
          Cells c;
-         for (int i = p.Int("count", 14); i > 0; --i) c.points.emplace_back(rng.Unit() * T, rng.Unit() * T);
+         for (int i = p.Int("count", 14); i > 0; --i) c.points.push_back(RandomPoint(rng));
          Stones(L, rng, p, c);
          for (int y = 0; y < T; ++y)
            for (int x = 0; x < T; ++x) {
@@ -409,10 +422,10 @@ const std::map<std::string, Recipe>& Recipes() {
              L.tone.at(x, y) -= L.height.at(x, y) > 0 ? 0.0 : 0.1;
              double a = std::sin((x * 2 + y) * 2 * kPi / 24 + std::sin(y * 2 * kPi / 12) * 1.5);
              double b = std::sin((y * 2 - x) * 2 * kPi / 24 + std::sin(x * 2 * kPi / 8) * 1.2);
-             double caustic = std::fabs(a + b);
-             if (caustic < 0.22) {
+             double caustic = std::fabs(a + b), width = p.Real("caustic", 0.22);
+             if (caustic < width) {
                L.mat(x, y) = 1;
-               L.tone.at(x, y) = 0.5 + (0.22 - caustic) * 2;
+               L.tone.at(x, y) = 0.5 + (width - caustic) / width * 0.4;
              }
            }
        }},
@@ -422,12 +435,13 @@ const std::map<std::string, Recipe>& Recipes() {
          Stones(L, rng, p, c);
          for (int y = 0; y < T; ++y)
            for (int x = 0; x < T; ++x)
-             if (L.mat(x, y) == 1) L.tone.at(x, y) = 0.9 - L.tone.at(x, y) * 0.5 + rng.Signed() * 0.1;
+             if (L.mat(x, y) == 1)
+               L.tone.at(x, y) = 0.62 - L.tone.at(x, y) * 0.4 + rng.Signed() * 0.08;
        }},
       {"ice",
        [](Layers& L, Rng& rng, const Params& p) {
          Cells c;
-         for (int i = p.Int("count", 5); i > 0; --i) c.points.emplace_back(rng.Unit() * T, rng.Unit() * T);
+         for (int i = p.Int("count", 5); i > 0; --i) c.points.push_back(RandomPoint(rng));
          auto oct = Octaves(rng, {2, 4});
          for (int y = 0; y < T; ++y)
            for (int x = 0; x < T; ++x) {
@@ -479,7 +493,8 @@ void CutRunes(Layers& L, Rng& rng, int count) {
     double x = 2 + rng.Unit() * 8 + (i % 2) * 12, y = 3 + rng.Unit() * 6 + (i / 2 % 2) * 12;
     Stroke(L, x, y, x, y + 4, 2, 0.45);
     double side = rng.Unit() < 0.5 ? -2 : 2;
-    Stroke(L, x, y + 1 + rng.Below(2), x + side, y + rng.Below(3), 2, 0.45);
+    const int from = rng.Below(2), to = rng.Below(3);
+    Stroke(L, x, y + 1 + from, x + side, y + to, 2, 0.45);
   }
 }
 

@@ -17,8 +17,10 @@ uint8_t RowBits(const Source& src, const Line& line) {
   uint8_t bits = 0;
   for (int c = 0; c < 8; ++c) {
     char ch = line.raw[size_t(c)];
-    if (ch == '#') bits |= uint8_t(0x80 >> c);
-    else if (ch != '.') src.Error(line, "glyph rows hold only '#' and '.'");
+    if (ch == '#')
+      bits |= uint8_t(0x80 >> c);
+    else if (ch != '.')
+      src.Error(line, "glyph rows hold only '#' and '.'");
   }
   return bits;
 }

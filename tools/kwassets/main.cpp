@@ -23,7 +23,9 @@ using namespace kwassets;
 
 namespace {
 
-std::string Two(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
+std::string Two(int n) {
+  return (n < 10 ? "0" : "") + std::to_string(n);
+}
 
 void Run(const fs::path& assets, const fs::path& game, const fs::path& sheets) {
   const Ramps ramps = ReadRamps(assets / "palettes.txt");
@@ -42,13 +44,16 @@ void Run(const fs::path& assets, const fs::path& game, const fs::path& sheets) {
     if (n < 1 || n > 42 || Two(n) != name.substr(3)) Fail("unknown picture " + name);
     d.entities[n] = std::move(pic);
   }
+  for (int n = 1; n <= 42; ++n)
+    if (!d.entities.count(n)) Fail("sprites: no picture SPC" + Two(n));
 
   fs::create_directories(game / "GRAPHICS");
   fs::create_directories(game / "SOUND");
   fs::create_directories(sheets);
   WriteBytes(game / "GRAPHICS" / "antique.fnt", d.font);
   WriteBitmap(game / "GRAPHICS" / "GUI1", d.gui);
-  for (auto& [name, samples] : d.sounds) WriteBytes(game / "SOUND" / (name + ".wav"), WavFile(samples));
+  for (auto& [name, samples] : d.sounds)
+    WriteBytes(game / "SOUND" / (name + ".wav"), WavFile(samples));
   WriteBitmap(game / "GRAPHICS" / "BKG1", d.backgrounds[1]);
   WriteBitmap(game / "GRAPHICS" / "BKG2", d.backgrounds[2]);
   for (auto& [n, pic] : d.floors) WriteBitmap(game / "GRAPHICS" / ("FLR" + Two(n)), pic);
@@ -59,11 +64,14 @@ void Run(const fs::path& assets, const fs::path& game, const fs::path& sheets) {
   WriteCanvas(sheets / "floors.bmp", floors);
   WriteCanvas(sheets / "entities.bmp", entities);
   Canvas font = FontSheet(d);
+  Canvas portraits = PortraitSheet(d);
+  WriteCanvas(sheets / "portraits.bmp", portraits);
   WriteCanvas(sheets / "sounds.bmp", SoundSheet(d));
-  WriteCanvas(sheets / "screen.bmp", ScreenSheet(d, false));
-  WriteCanvas(sheets / "title.bmp", ScreenSheet(d, true));
+  WriteCanvas(sheets / "screen.bmp", ScreenSheet(d, 0));
+  WriteCanvas(sheets / "title1.bmp", ScreenSheet(d, 1));
+  WriteCanvas(sheets / "title2.bmp", ScreenSheet(d, 2));
   WriteCanvas(sheets / "font.bmp", font);
-  WriteCanvas(sheets / "sheet.bmp", Stack({floors, entities, font}));
+  WriteCanvas(sheets / "sheet.bmp", Stack({floors, entities, portraits, font}));
 }
 
 }  // namespace

@@ -14,13 +14,40 @@ const Rgb8 kPaper = {40, 36, 32};
 // The text drawing's per-character advance adjustment.
 int AdvanceAdjust(uint8_t c) {
   switch (c) {
-    case 'i': case 'l': case 'I': case '(': case ')': return -3;
-    case '.': case '\'': case ',': case ':': case ';': case 179: return -4;
-    case 's': case '-': case '*': return -2;
-    case 'e': case 'o': case 'r': case 'a': case 't': case 'c': case 'f': case 'j':
-    case '/': case '\\': case ' ': return -1;
-    case 'H': case 'm': return 1;
-    default: return 0;
+    case 'i':
+    case 'l':
+    case 'I':
+    case '(':
+    case ')':
+      return -3;
+    case '.':
+    case '\'':
+    case ',':
+    case ':':
+    case ';':
+    case 179:
+      return -4;
+    case 's':
+    case '-':
+    case '*':
+      return -2;
+    case 'e':
+    case 'o':
+    case 'r':
+    case 'a':
+    case 't':
+    case 'c':
+    case 'f':
+    case 'j':
+    case '/':
+    case '\\':
+    case ' ':
+      return -1;
+    case 'H':
+    case 'm':
+      return 1;
+    default:
+      return 0;
   }
 }
 
@@ -45,7 +72,7 @@ namespace {
 void Label(Canvas& c, const GameData& d, int x, int y, const std::string& text, int scale = 1) {
   Screen s(int(text.size()) * 9 + 2, 14, Pixel565({10, 9, 8}));
   for (auto& p : s.pixels) p = 0xFFFF;  // marks background
-  OutText(s, d.font, 1, 3, text, {6, 5, 4});
+  OutText(s, d.font, 1, 3, text, {58, 54, 46});
   for (int j = 0; j < s.height * scale; ++j)
     for (int i = 0; i < s.width * scale; ++i) {
       uint16_t p = s.Get(i / scale, j / scale);
@@ -87,8 +114,8 @@ Canvas EntitySheet(const GameData& d) {
   const int width = 8 * (25 * scale + gap) + gap;
   std::vector<std::tuple<int, int, int>> places;  // picture, x, y
   for (auto& [n, pic] : d.entities) {
-    int cells = (pic.width + 4) / 25 + 1;
-    int cellsDown = (pic.height + 4) / 25 + 1;
+    int cells = (pic.width + 27) / 25;
+    int cellsDown = (pic.height + 27) / 25;
     int w = (cells * 25 + 1) * scale;
     if (x + w > width) {
       x = gap;
@@ -102,7 +129,7 @@ Canvas EntitySheet(const GameData& d) {
   Canvas c(width, y + rowHeight + gap, kPaper);
   for (auto& [n, px, py] : places) {
     const Picture& pic = d.entities.at(n);
-    int cells = (pic.width + 4) / 25 + 1, cellsDown = (pic.height + 4) / 25 + 1;
+    int cells = (pic.width + 27) / 25, cellsDown = (pic.height + 27) / 25;
     Screen s = FloorBlock(d, 2, cells, cellsDown);
     bool flat = pic.width <= 20 && (n == 20 || n == 21 || n == 22 || n == 24 || n == 29 ||
                                     n == 30 || n == 31 || n == 32);
@@ -118,7 +145,7 @@ Canvas EntitySheet(const GameData& d) {
 Canvas FontSheet(const GameData& d) {
   // the 256 glyphs in a 16 x 16 grid, 3x, then text as the game sets it, at 1x and 2x
   const int scale = 3, cw = 8 * scale + 6, ch = 16 * scale + 6;
-  Canvas c(16 * cw + 40, 16 * ch + 40 + 260, kPaper);
+  Canvas c(700, 16 * ch + 40 + 280, kPaper);
   for (int code = 0; code < 256; ++code) {
     int gx = 20 + (code % 16) * cw, gy = 20 + (code / 16) * ch;
     for (int y = 0; y < 16 * scale; ++y)
@@ -131,7 +158,8 @@ Canvas FontSheet(const GameData& d) {
       for (int x = 0; x < 8; ++x)
         if (d.font[size_t(code) * 16 + size_t(y)] & (0x80 >> x))
           for (int j = 0; j < scale; ++j)
-            for (int i = 0; i < scale; ++i) c.Put(gx + x * scale + i, gy + y * scale + j, {20, 14, 8});
+            for (int i = 0; i < scale; ++i)
+              c.Put(gx + x * scale + i, gy + y * scale + j, {20, 14, 8});
   }
   Screen s(660, 124, Pixel565({48, 44, 34}));
   const std::string lines[] = {
@@ -141,16 +169,18 @@ Canvas FontSheet(const GameData& d) {
       "Physical attack  | off | def | life   Hagen gained 100 gold.",
       "ABCDEFGHIJKLMNOPQRSTUVWXYZ 0123456789 !?.,:;'\"()-+*/",
       "abcdefghijklmnopqrstuvwxyz  illicit mimimum Hamm",
-      "Walk \xB3\xB3\xB3\xB3\xB3  Keys \xA8 \xA8   Life \xB3\xB3\xB3\xB3\xB3\xB3\xB3\xB3\xB3\xB3\xB3\xB3",
+      "Walk \xB3\xB3\xB3\xB3\xB3  Keys \xA8 \xA8   Life "
+      "\xB3\xB3\xB3\xB3\xB3\xB3\xB3\xB3\xB3\xB3\xB3\xB3",
       "\x82t\x82 gar\x87on na\xA8ve \x84\x94\x81 \x8E\x99\x9A \xA4 \x86 \x90 caf\x82",
   };
-  const Rgb colours[] = {{10, 7, 4}, {20, 12, 6}, {38, 8, 6}, {10, 7, 4}, {10, 7, 4}, {10, 7, 4}, {20, 12, 6}, {10, 7, 4}};
+  const Rgb colours[] = {{10, 7, 4}, {20, 12, 6}, {38, 8, 6},  {10, 7, 4},
+                         {10, 7, 4}, {10, 7, 4},  {20, 12, 6}, {10, 7, 4}};
   for (int i = 0; i < 8; ++i) OutText(s, d.font, 6, 6 + 14 * i, lines[i], colours[i]);
   Blit(c, 20, 16 * ch + 30, s, 1);
   Screen big(330, 62, Pixel565({48, 44, 34}));
   for (int y = 0; y < big.height; ++y)
     for (int x = 0; x < big.width; ++x) big.Put(x, y, s.Get(x, y));
-  Blit(c, 700, 16 * ch + 30, big, 2);
+  Blit(c, 20, 16 * ch + 160, big, 2);
   return c;
 }
 
@@ -177,6 +207,28 @@ Canvas SoundSheet(const GameData& d) {
       for (int v = lo; v <= hi; ++v) c.Put(120 + x, mid - (v - 128) * 48 / 128, {220, 200, 120});
     }
     ++row;
+  }
+  return c;
+}
+
+Canvas PortraitSheet(const GameData& d) {
+  // every entity picture as the status panel shows it: sepia, four times enlarged when it is
+  // narrower than 21 pixels, else at its own size
+  const int cell = 96, gap = 12, perRow = 9;
+  const int rows = (int(d.entities.size()) + perRow - 1) / perRow;
+  Canvas c(perRow * (cell + gap) + gap, rows * (cell + gap + 16) + gap, kPaper);
+  int i = 0;
+  for (auto& [n, pic] : d.entities) {
+    int x = gap + (i % perRow) * (cell + gap), y = gap + 16 + (i / perRow) * (cell + gap + 16);
+    Screen s(cell, cell, Pixel565(d.gui.palette[3]));
+    if (pic.width < 21) {
+      DrawScaled(s, 8, 8, pic, Sepia(pic.palette), 4);
+    } else {
+      DrawTile(s, 2, 2, pic, Sepia(pic.palette), 255, 0, 0);
+    }
+    Label(c, d, x, y - 16, "SPC" + std::string(n < 10 ? "0" : "") + std::to_string(n));
+    Blit(c, x, y, s, 1);
+    ++i;
   }
   return c;
 }
@@ -227,13 +279,17 @@ bool FindElement(const Picture& skin, int k, Elem& e) {
   return false;
 }
 
-int Round(double v) { return int(v < 0 ? std::ceil(v - 0.5) : std::floor(v + 0.5)); }
+int Round(double v) {
+  return int(v < 0 ? std::ceil(v - 0.5) : std::floor(v + 0.5));
+}
 
 void DrawPanel(Screen& s, int x1, int y1, int x2, int y2, const Picture& skin, const Palette& pal,
                int k, int style) {
   Elem e;
   if (!FindElement(skin, k, e)) return;
-  auto px = [&](int c, int r) { return pal[skin.at(std::min(c, e.w - 1), e.top + std::min(r, e.h - 1))]; };
+  auto px = [&](int c, int r) {
+    return pal[skin.at(std::min(c, e.w - 1), e.top + std::min(r, e.h - 1))];
+  };
   if (style == 3) {
     for (int r = 0; r < 4; ++r)
       for (int c = 0; c < 4; ++c) {
@@ -273,11 +329,14 @@ void DrawPanel(Screen& s, int x1, int y1, int x2, int y2, const Picture& skin, c
   Y[size_t(m + 1)] = mEnd;
   for (int j = 0; j <= m; ++j)
     for (int i = 0; i <= n; ++i)
-      FillRect(s, x1 + X[size_t(i)], y1 + Y[size_t(j)], x1 + X[size_t(i + 1)], y1 + Y[size_t(j + 1)], px(i, j));
+      FillRect(s, x1 + X[size_t(i)], y1 + Y[size_t(j)], x1 + X[size_t(i + 1)],
+               y1 + Y[size_t(j + 1)], px(i, j));
 }
 
 // The interface palette after the game's start-up (colours 6 to 15 are in the file already).
-const Palette& Gui(const GameData& d) { return d.gui.palette; }
+const Palette& Gui(const GameData& d) {
+  return d.gui.palette;
+}
 
 void Text(Screen& s, const GameData& d, int x, int y, const std::string& t, int colour) {
   OutText(s, d.font, x, y, t, Gui(d)[size_t(colour)]);
@@ -295,24 +354,12 @@ struct Placed {
 
 void DrawBoard(Screen& s, const GameData& d) {
   static const char* rows[19] = {
-      "22222222333333335555555555",
-      "22222222333333335555555555",
-      "22222222333333335555555555",
-      "22222222333333335555555555",
-      "22222222333333335555555555",
-      "44444444444444444444444444",
-      "77777766666666669999999999",
-      "77777766666666669999999999",
-      "77777766666666669999999999",
-      "77777766666666669999999999",
-      "77777766666666669999999999",
-      "44444444444444444444444444",
-      "11111111222222222111111111",
-      "11111111222222222111111111",
-      "10101010222222222111111111",
-      "10101010222222222111111111",
-      "12121212222222222111111111",
-      "13131313222222222111111111",
+      "22222222333333335555555555", "22222222333333335555555555", "22222222333333335555555555",
+      "22222222333333335555555555", "22222222333333335555555555", "44444444444444444444444444",
+      "77777766666666669999999999", "77777766666666669999999999", "77777766666666669999999999",
+      "77777766666666669999999999", "77777766666666669999999999", "44444444444444444444444444",
+      "11111111222222222111111111", "11111111222222222111111111", "10101010222222222111111111",
+      "10101010222222222111111111", "12121212222222222111111111", "13131313222222222111111111",
       "11111111222222222111111111"};
   auto floorAt = [&](int x, int y) {
     char c = rows[y][x];
@@ -345,8 +392,12 @@ void DrawBoard(Screen& s, const GameData& d) {
       if (y >= 1 && floorAt(x, y - 1) != v) FillRect(s, X, Y, X + 25, Y, wall);
     }
   // doors: plain, red, blue, secret
-  auto doorTop = [&](int x, int y, int c) { FillRect(s, 11 + 25 * x + 1, 11 + 25 * y, 11 + 25 * x + 24, 11 + 25 * y, Gui(d)[size_t(c)]); };
-  auto doorLeft = [&](int x, int y, int c) { FillRect(s, 11 + 25 * x, 11 + 25 * y + 1, 11 + 25 * x, 11 + 25 * y + 24, Gui(d)[size_t(c)]); };
+  auto doorTop = [&](int x, int y, int c) {
+    FillRect(s, 11 + 25 * x + 1, 11 + 25 * y, 11 + 25 * x + 24, 11 + 25 * y, Gui(d)[size_t(c)]);
+  };
+  auto doorLeft = [&](int x, int y, int c) {
+    FillRect(s, 11 + 25 * x, 11 + 25 * y + 1, 11 + 25 * x, 11 + 25 * y + 24, Gui(d)[size_t(c)]);
+  };
   doorLeft(8, 2, 41);
   doorLeft(16, 3, 20);
   doorTop(4, 5, 41);
@@ -360,17 +411,21 @@ void DrawBoard(Screen& s, const GameData& d) {
   doorLeft(8, 15, 41);
   doorLeft(17, 15, 20);
   std::vector<Placed> figures = {
-      {2, 2, 1, 1, 1, 0, 2},   {3, 3, 2, 1, 1, 0, 2},   {4, 2, 3, 1, 1, 0, 2},   {3, 1, 4, 1, 1, 0, 2},
-      {6, 1, 18, 1, 1, 0, 2},  {0, 4, 34, 1, 1, 0, 2},  {1, 4, 35, 1, 1, 0, 2},  {10, 1, 39, 1, 2, 0, 2},
-      {12, 3, 5, 1, 1, 0, 2},  {14, 2, 6, 1, 1, 0, 2},  {19, 1, 9, 1, 1, 0, 2},  {22, 3, 11, 1, 1, 0, 2},
-      {24, 0, 25, 1, 1, 0, 2}, {20, 4, 20, 2, 2, 0, 1}, {1, 7, 27, 1, 1, 0, 2},  {3, 8, 42, 1, 1, 0, 2},
-      {9, 7, 8, 1, 1, 0, 2},   {12, 9, 10, 1, 1, 0, 2}, {8, 9, 7, 1, 1, 0, 2},   {14, 7, 41, 1, 2, 2, 2},
-      {18, 7, 36, 1, 1, 0, 2}, {21, 8, 28, 1, 1, 0, 2}, {24, 9, 33, 1, 1, 0, 2}, {18, 10, 37, 1, 1, 0, 2},
-      {24, 7, 37, 1, 1, 0, 2}, {1, 13, 40, 1, 2, 0, 2}, {5, 17, 31, 2, 2, 0, 0}, {2, 16, 12, 1, 1, 0, 2},
-      {10, 13, 13, 1, 1, 0, 2}, {13, 15, 15, 1, 1, 0, 2}, {11, 17, 38, 1, 1, 0, 2}, {14, 13, 29, 2, 2, 0, 0},
-      {19, 13, 14, 1, 1, 0, 2}, {22, 15, 16, 1, 1, 0, 2}, {24, 17, 17, 1, 1, 0, 2}, {20, 17, 30, 2, 2, 0, 0},
-      {23, 13, 21, 2, 2, 0, 1}, {19, 16, 22, 2, 2, 0, 1}, {15, 17, 23, 1, 1, 0, 2}, {6, 13, 24, 2, 2, 0, 1},
-      {7, 18, 19, 1, 1, 0, 2}, {3, 18, 26, 1, 1, 0, 2}, {6, 15, 32, 2, 2, 0, 0}};
+      {2, 2, 1, 1, 1, 0, 2},    {3, 3, 2, 1, 1, 0, 2},    {4, 2, 3, 1, 1, 0, 2},
+      {3, 1, 4, 1, 1, 0, 2},    {6, 1, 18, 1, 1, 0, 2},   {0, 4, 34, 1, 1, 0, 2},
+      {1, 4, 35, 1, 1, 0, 2},   {10, 1, 39, 1, 2, 0, 2},  {12, 3, 5, 1, 1, 0, 2},
+      {14, 2, 6, 1, 1, 0, 2},   {19, 1, 9, 1, 1, 0, 2},   {22, 3, 11, 1, 1, 0, 2},
+      {24, 0, 25, 1, 1, 0, 2},  {20, 4, 20, 2, 2, 0, 1},  {1, 7, 27, 1, 1, 0, 2},
+      {3, 8, 42, 1, 1, 0, 2},   {9, 7, 8, 1, 1, 0, 2},    {12, 9, 10, 1, 1, 0, 2},
+      {8, 9, 7, 1, 1, 0, 2},    {14, 7, 41, 1, 2, 2, 2},  {18, 7, 36, 1, 1, 0, 2},
+      {21, 8, 28, 1, 1, 0, 2},  {24, 9, 33, 1, 1, 0, 2},  {18, 10, 37, 1, 1, 0, 2},
+      {24, 7, 37, 1, 1, 0, 2},  {1, 13, 40, 1, 2, 0, 2},  {5, 17, 31, 2, 2, 0, 0},
+      {2, 16, 12, 1, 1, 0, 2},  {10, 13, 13, 1, 1, 0, 2}, {13, 15, 15, 1, 1, 0, 2},
+      {11, 17, 38, 1, 1, 0, 2}, {14, 13, 29, 2, 2, 0, 0}, {19, 13, 14, 1, 1, 0, 2},
+      {22, 15, 16, 1, 1, 0, 2}, {24, 17, 17, 1, 1, 0, 2}, {20, 17, 30, 2, 2, 0, 0},
+      {23, 13, 21, 2, 2, 0, 1}, {19, 16, 22, 2, 2, 0, 1}, {15, 17, 23, 1, 1, 0, 2},
+      {6, 13, 24, 2, 2, 0, 1},  {7, 18, 19, 1, 1, 0, 2},  {3, 18, 26, 1, 1, 0, 2},
+      {6, 15, 32, 2, 2, 0, 0}};
   for (const auto& f : figures) {
     auto it = d.entities.find(f.picture);
     if (it == d.entities.end()) continue;
@@ -381,13 +436,14 @@ void DrawBoard(Screen& s, const GameData& d) {
     shade = std::max(shade, -12);
     int X = 11 + 25 * f.x + 1, Y = 11 + 25 * f.y + 1;
     int px = f.orientation < 2 ? X + f.a : X + f.b, py = f.orientation < 2 ? Y + f.b : Y + f.a;
-    DrawTile(s, px, py, it->second, Shaded(it->second.palette, shade), 255, f.shadow, f.orientation);
+    DrawTile(s, px, py, it->second, Shaded(it->second.palette, shade), 255, f.shadow,
+             f.orientation);
   }
 }
 
 }  // namespace
 
-Canvas ScreenSheet(const GameData& d, bool title) {
+Canvas ScreenSheet(const GameData& d, int title) {
   Screen s(800, 600);
   const Picture& skin = d.gui;
   DrawPanel(s, 0, 0, 799, 599, skin, Gui(d), 6, 5);
@@ -405,7 +461,7 @@ Canvas ScreenSheet(const GameData& d, bool title) {
   Text(s, d, 671, 36, by, 0);
 
   if (title) {
-    const Picture& bkg = d.backgrounds[1];
+    const Picture& bkg = d.backgrounds[size_t(title)];
     DrawPanel(s, 12, 12, 660, 485, bkg, Sepia(bkg.palette), 1, 5);
   } else {
     FillRect(s, 12, 12, 660, 485, Gui(d)[15]);
@@ -413,12 +469,9 @@ Canvas ScreenSheet(const GameData& d, bool title) {
   }
   // messages
   const std::pair<std::string, int> lines[6] = {
-      {"Welcome to kryptwalk V1.11.", 2},
-      {"Physical attack  | off | def | life ", 16},
-      {"         Power***|  3  |  2  |  4", 2},
-      {"The goblin attacks Hagen.", 5},
-      {"Magical attack  | off | def | mind ", 32},
-      {"You notice suspicious grooves in a wall.", 2}};
+      {"Welcome to kryptwalk V1.11.", 2},          {"Physical attack  | off | def | life ", 16},
+      {"         Power***|  3  |  2  |  4", 2},    {"The goblin attacks Hagen.", 5},
+      {"Magical attack  | off | def | mind ", 32}, {"You notice suspicious grooves in a wall.", 2}};
   for (int k = 1; k <= 6; ++k) {
     FillRect(s, 14, 504 + 14 * (k - 1), 654, 516 + 14 * (k - 1), Gui(d)[3]);
     Text(s, d, 14, 506 + 14 * (k - 1), lines[k - 1].first, lines[k - 1].second);
@@ -450,7 +503,8 @@ Canvas ScreenSheet(const GameData& d, bool title) {
   }
   // a menu with a plain, a highlighted and a pressed item
   const int mx = 18, my = 290, mx2 = 183, lh = 9;
-  const std::string items[] = {"NEW QUEST   ", "EDIT QUEST  ", "OPTIONS     ", "KEYS        ", "INFO        ", "EXIT        "};
+  const std::string items[] = {"NEW QUEST   ", "EDIT QUEST  ", "OPTIONS     ",
+                               "KEYS        ", "INFO        ", "EXIT        "};
   const int my2 = my + 9 + 6 * (lh + 17) + 16 + 2;
   DrawPanel(s, mx, my, mx2, my2, skin, Gui(d), 1, 3);
   DrawPanel(s, mx, my, mx2, my2, skin, Gui(d), 6, 4);

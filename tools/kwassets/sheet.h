@@ -13,10 +13,10 @@ namespace kwassets {
 
 struct GameData {
   Picture gui;
-  std::array<Picture, 3> backgrounds;  // 1 and 2 used
-  std::map<int, Picture> floors;        // 1..24
-  std::map<int, Picture> entities;      // 1..42
-  std::vector<uint8_t> font;            // 4096 bytes, empty until made
+  std::array<Picture, 3> backgrounds;                  // 1 and 2 used
+  std::map<int, Picture> floors;                       // 1..24
+  std::map<int, Picture> entities;                     // 1..42
+  std::vector<uint8_t> font;                           // 4096 bytes, empty until made
   std::map<std::string, std::vector<uint8_t>> sounds;  // name -> 8-bit samples
 };
 
@@ -27,9 +27,11 @@ int OutText(Screen& s, const std::vector<uint8_t>& font, int x, int y, const std
 
 Canvas FloorSheet(const GameData& d);
 Canvas EntitySheet(const GameData& d);
+Canvas PortraitSheet(const GameData& d);
 Canvas BoardSheet(const GameData& d);
 Canvas FontSheet(const GameData& d);
-Canvas ScreenSheet(const GameData& d, bool title);
+// title 0: a board in play; 1 or 2: the title screen with that background
+Canvas ScreenSheet(const GameData& d, int title);
 Canvas SoundSheet(const GameData& d);
 Canvas Stack(const std::vector<Canvas>& parts);
 

@@ -22,7 +22,9 @@ class Lattice {
     double tx = fx - ix, ty = fy - iy;
     tx = tx * tx * (3 - 2 * tx);
     ty = ty * ty * (3 - 2 * ty);
-    auto g = [&](int a, int b) { return v_[size_t(std::min(b, h_ - 1) * w_ + std::min(a, w_ - 1))]; };
+    auto g = [&](int a, int b) {
+      return v_[size_t(std::min(b, h_ - 1) * w_ + std::min(a, w_ - 1))];
+    };
     double top = g(ix, iy) + (g(ix + 1, iy) - g(ix, iy)) * tx;
     double bottom = g(ix, iy + 1) + (g(ix + 1, iy + 1) - g(ix, iy + 1)) * tx;
     return top + (bottom - top) * ty;
@@ -123,23 +125,28 @@ Element Frame(const Source& src, const Line& line, int key) {
 // A calm surface texture: low mottling, fibres along the rows, a few specks.
 Element Texture(const Source& src, const Line& line, Picture& skin, const Ramps& ramps) {
   auto kv = KeyValues(src, line, 2);
-  const int w = int(RealOf(src, line, kv, "width", 198)), h = int(RealOf(src, line, kv, "height", 148));
-  const int first = int(RealOf(src, line, kv, "first", 64)), levels = int(RealOf(src, line, kv, "levels", 16));
+  const int w = int(RealOf(src, line, kv, "width", 198)),
+            h = int(RealOf(src, line, kv, "height", 148));
+  const int first = int(RealOf(src, line, kv, "first", 64)),
+            levels = int(RealOf(src, line, kv, "levels", 16));
   if (w < 1 || w > 255 || h < 1 || h > 255) src.Error(line, "elements are 1 to 255 pixels");
   if (first < 42 || first + levels > 255) src.Error(line, "texture colours out of range");
   const auto& ramp = FindRamp(ramps, src, line, kv["ramp"]);
-  for (int k = 0; k < levels; ++k) skin.palette[size_t(first + k)] = RampAt(ramp, double(k) / (levels - 1));
+  for (int k = 0; k < levels; ++k)
+    skin.palette[size_t(first + k)] = RampAt(ramp, double(k) / (levels - 1));
 
   Rng rng(uint64_t(RealOf(src, line, kv, "seed", 1)));
   Lattice broad(rng, w, h, RealOf(src, line, kv, "cell", 24));
   Lattice fine(rng, w, h, 5);
-  const double mottle = RealOf(src, line, kv, "mottle", 0.15), fibre = RealOf(src, line, kv, "fibre", 0.08),
-               speck = RealOf(src, line, kv, "speck", 0.01), grain = RealOf(src, line, kv, "grain", 0.05);
+  const double mottle = RealOf(src, line, kv, "mottle", 0.15),
+               fibre = RealOf(src, line, kv, "fibre", 0.08),
+               speck = RealOf(src, line, kv, "speck", 0.01),
+               grain = RealOf(src, line, kv, "grain", 0.05);
   std::vector<double> t(size_t(w * h));
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x)
-      t[size_t(y * w + x)] = 0.5 + broad.At(x, y) * mottle + fine.At(x, y) * mottle * 0.4 +
-                             rng.Signed() * grain;
+      t[size_t(y * w + x)] =
+          0.5 + broad.At(x, y) * mottle + fine.At(x, y) * mottle * 0.4 + rng.Signed() * grain;
   // fibres: short streaks, a little lighter or darker than their ground
   int fibres = int(w * h * fibre / 6);
   for (int i = 0; i < fibres; ++i) {
@@ -148,12 +155,16 @@ Element Texture(const Source& src, const Line& line, Picture& skin, const Ramps&
     for (int k = 0; k < len && x + k < w; ++k) t[size_t(y * w + x + k)] += d;
   }
   int specks = int(w * h * speck);
-  for (int i = 0; i < specks; ++i) t[size_t(rng.Below(h) * w + rng.Below(w))] -= 0.25;
+  for (int i = 0; i < specks; ++i) {
+    const int y = rng.Below(h), x = rng.Below(w);
+    t[size_t(y * w + x)] -= 0.25;
+  }
 
   Element e{w, h, std::vector<uint8_t>(size_t(w * h))};
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x)
-      e.pixels[size_t(y * w + x)] = uint8_t(first + Quantize(t[size_t(y * w + x)], levels, x, y, 0.5));
+      e.pixels[size_t(y * w + x)] =
+          uint8_t(first + Quantize(t[size_t(y * w + x)], levels, x, y, 0.5));
   return e;
 }
 
@@ -209,7 +220,8 @@ Picture MakeSkin(const std::filesystem::path& path, const Ramps& ramps) {
       int first = ToInt(src, *line, w[1]), n = ToInt(src, *line, w[2]);
       if (first < 0 || n < 2 || first + n > 255) src.Error(*line, "ramp out of range");
       const auto& ramp = FindRamp(ramps, src, *line, w[3]);
-      for (int k = 0; k < n; ++k) palette.palette[size_t(first + k)] = RampAt(ramp, double(k) / (n - 1));
+      for (int k = 0; k < n; ++k)
+        palette.palette[size_t(first + k)] = RampAt(ramp, double(k) / (n - 1));
     } else if (w[0] == "frame" && w.size() >= 2) {
       elements[ToInt(src, *line, w[1])] = Frame(src, *line, key);
     } else if (w[0] == "texture" && w.size() >= 2) {
@@ -259,7 +271,8 @@ void FillPolygon(Scene& s, const std::vector<std::pair<double, double>>& pts, do
     for (size_t i = 0; i < pts.size(); ++i) {
       auto [x0, y0] = pts[i];
       auto [x1, y1] = pts[(i + 1) % pts.size()];
-      if ((y0 <= cy && y1 > cy) || (y1 <= cy && y0 > cy)) xs.push_back(x0 + (cy - y0) / (y1 - y0) * (x1 - x0));
+      if ((y0 <= cy && y1 > cy) || (y1 <= cy && y0 > cy))
+        xs.push_back(x0 + (cy - y0) / (y1 - y0) * (x1 - x0));
     }
     std::sort(xs.begin(), xs.end());
     for (size_t i = 0; i + 1 < xs.size(); i += 2)
@@ -300,7 +313,8 @@ Picture MakeBackground(const std::filesystem::path& path, const Ramps& ramps) {
     if (cmd == "size") {
       s.w = int(R(1));
       s.h = int(R(2));
-      if (s.w < 16 || s.w > 255 || s.h < 1 || s.h > 255) src.Error(*line, "a background is at most 255 x 255");
+      if (s.w < 16 || s.w > 255 || s.h < 1 || s.h > 255)
+        src.Error(*line, "a background is at most 255 x 255");
       s.v.assign(size_t(s.w * s.h), 0.0);
       continue;
     }
@@ -338,7 +352,8 @@ Picture MakeBackground(const std::filesystem::path& path, const Ramps& ramps) {
           if (dy >= 0 || dx * dx + dy * dy <= r * r) s.Set(x, y, R(5));
         }
     } else if (cmd == "masonry") {
-      int x0 = int(R(1)), y0 = int(R(2)), x1 = int(R(3)), y1 = int(R(4)), bw = int(R(5)), bh = int(R(6));
+      int x0 = int(R(1)), y0 = int(R(2)), x1 = int(R(3)), y1 = int(R(4)), bw = int(R(5)),
+          bh = int(R(6));
       double v = R(7), var = R(8), mortar = R(9);
       Rng rng(uint64_t(R(10)));
       for (int row = 0; y0 + row * bh <= y1; ++row) {
@@ -349,9 +364,12 @@ Picture MakeBackground(const std::filesystem::path& path, const Ramps& ramps) {
             for (int x = std::max(bx, x0); x < bx + bw && x <= x1; ++x) {
               int lx = x - bx, ly = y - (y0 + row * bh);
               double t = tone;
-              if (lx == 0 || ly == 0) t = mortar;
-              else if (ly == 1 || lx == 1) t = tone + 0.06;        // lit upper and left edges
-              else if (ly == bh - 1 || lx == bw - 1) t = tone - 0.05;
+              if (lx == 0 || ly == 0)
+                t = mortar;
+              else if (ly == 1 || lx == 1)
+                t = tone + 0.06;  // lit upper and left edges
+              else if (ly == bh - 1 || lx == bw - 1)
+                t = tone - 0.05;
               s.Set(x, y, t + rng.Signed() * 0.015);
             }
         }

@@ -10,7 +10,6 @@
 namespace kwassets {
 
 // Reads every sprite file of the folder; the result is keyed by picture name ("SPC07").
-std::map<std::string, Picture> ReadSprites(const std::filesystem::path& folder,
-                                           const Ramps& ramps);
+std::map<std::string, Picture> ReadSprites(const std::filesystem::path& folder, const Ramps& ramps);
 
 }  // namespace kwassets

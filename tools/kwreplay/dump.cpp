@@ -2,6 +2,8 @@
 
 #include "board/board.h"
 #include "console/console.h"
+#include "gfx/font.h"
+#include "gfx/video.h"
 #include "kwreplay/replay.h"
 #include "platform/machine.h"
 #include "sound/sound.h"
@@ -154,6 +156,16 @@ std::string DumpState(int exitCode) {
   w.Number("BlasterFound", BlasterFound);
   w.Number("SpeakerOn", SpeakerOn);
   w.Number("SkipDetection", SkipDetection);
+  w.Number("VideoMode", machine::CurrentMode());
+  w.Number("ScreenOff", machine::DisplayBlanked() ? 1 : 0);
+  w.Number("MaxX", MaxX);
+  w.Number("MaxY", MaxY);
+  w.Number("BitsPerPixel", BitsPerPixel);
+  w.Number("FillColour", FillColour);
+  w.Number("DrawColour", DrawColour);
+  w.Number("TransparentKey", TransparentKey);
+  w.Number("FontAdvance", CurrentFont.advance);
+  w.Number("FontHeight", CurrentFont.height);
   w.Number("Time", machine::ClockHundredths());
   w.Key("ExitCode");
   w.out += exitCode < 0 ? "null" : std::to_string(exitCode);

@@ -33,6 +33,11 @@ void Deliver() {
       case Event::Kind::Screen:
         if (g_options.onScreen) g_options.onScreen(event.file);
         break;
+      case Event::Kind::Close:
+        // As a window's close button: the request, and a key that wakes a waiting program.
+        machine::RequestClose();
+        machine::PushKey(0);
+        break;
     }
   }
 }

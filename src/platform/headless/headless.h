@@ -11,7 +11,7 @@
 namespace headless {
 
 struct Event {
-  enum class Kind { Key, Mouse, Dump, Screen };
+  enum class Kind { Key, Mouse, Dump, Screen, Close };
   Kind kind = Kind::Key;
   uint32_t at = 0;   // virtual hundredths since the start of the run
   uint16_t key = 0;  // BIOS word: scan code << 8 | character

@@ -155,6 +155,10 @@ bool ParseScript(const std::string& text, Script& script, std::string& error) {
       event.y = int(y);
       event.buttons = uint16_t(b);
       place(event, token);
+    } else if (word == "close") {
+      Event event;
+      event.kind = Event::Kind::Close;
+      place(event, token);
     } else if (word == "dump" || word == "screen") {
       if (i + 1 >= tokens.size()) return fail(token, "a file name must follow");
       ++i;

@@ -1,27 +1,94 @@
-// The player's program. Until the window lands it runs on the headless machine.
+// The player's program: the machine in an SDL window with sound.
+#include <SDL.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
-#include "platform/headless/headless.h"
 #include "platform/machine.h"
+#include "platform/sdl/audio.h"
+#include "platform/sdl/window.h"
 #include "shell/shell.h"
 
 extern char** environ;
 
+namespace {
+
+// The game's files live in the working folder; when it has no GRAPHICS folder the folder of
+// the program is tried.
+std::string GameFolder(const char* argv0) {
+  std::error_code ec;
+  if (std::filesystem::is_directory("GRAPHICS", ec) ||
+      std::filesystem::is_directory("graphics", ec)) {
+    return ".";
+  }
+  std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) self = argv0;
+  std::filesystem::path folder = self.parent_path();
+  if (!folder.empty() && (std::filesystem::is_directory(folder / "GRAPHICS", ec) ||
+                          std::filesystem::is_directory(folder / "graphics", ec))) {
+    return folder.string();
+  }
+  return ".";
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_EVENTS) != 0) {
+    std::fprintf(stderr, "Kryptwalk needs a display: %s\n", SDL_GetError());
+    return 1;
+  }
+  // Without a desktop SDL falls back to drivers that show nothing; those serve only when
+  // asked for by name (SDL_VIDEODRIVER=dummy for smoke tests).
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const char* wanted = std::getenv("SDL_VIDEODRIVER");
+  bool invisible =
+      driver && (std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0 ||
+                 std::strcmp(driver, "evdev") == 0);
+  if (invisible && !(wanted && SDL_strcasecmp(wanted, driver) == 0)) {
+    std::fprintf(stderr, "Kryptwalk needs a display: no desktop to open a window on\n");
+    SDL_Quit();
+    return 1;
+  }
+  std::string error;
+  if (!sdlhost::OpenWindow(error)) {
+    std::fprintf(stderr, "Kryptwalk needs a display: %s\n", error.c_str());
+    SDL_Quit();
+    return 1;
+  }
+  SdlAudioOpen();
+
   machine::PowerOn();
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e) env.emplace_back(*e);
   machine::SetEnvironment(env);
   machine::SetCommandLine(std::vector<std::string>(argv + 1, argv + argc));
-  headless::Options options;
-  options.stopAtScriptEnd = false;
-  headless::Start(headless::Script{}, options);
+  machine::SetWorkingFolder(GameFolder(argv[0]));
+  sdlhost::BootMachine();
+
+  int status = 0;
   try {
-    return RunProgram();
+    status = RunProgram();
   } catch (const machine::MachineStop& stop) {
-    return stop.status;
+    status = stop.status;
   }
+  std::fflush(stdout);
+
+  // A program that ends on the text screen with an error, or that never got past it, leaves
+  // its last words there for the player to read.
+  if (!machine::CloseRequested() && !invisible && machine::CurrentMode() == 3 &&
+      (status != 0 || !sdlhost::SawGraphicsMode())) {
+    sdlhost::HoldTextScreen();
+  }
+  if (std::getenv("KRYPTWALK_STATS")) sdlhost::PrintStats();
+
+  SdlAudioClose();
+  sdlhost::CloseWindow();
+  SDL_Quit();
+  return status;
 }

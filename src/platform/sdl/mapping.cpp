@@ -1,0 +1,91 @@
+#include "platform/sdl/mapping.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace sdlhost {
+namespace {
+
+constexpr int BoardLeft = 11;  // first pixel of the board's cells, both axes
+constexpr int EditorUnitsX = 2500;
+constexpr int EditorUnitsY = 1800;
+
+bool IsEditorRange(int minX, int maxX, int minY, int maxY) {
+  return minX == 0 && maxX == EditorUnitsX && minY == 0 && maxY == EditorUnitsY;
+}
+
+int Linear(int p, int size, int lo, int hi) {
+  if (size <= 1 || hi <= lo) return lo;
+  return lo + int(std::lround(double(p) * (hi - lo) / (size - 1)));
+}
+
+int LinearInverse(int u, int size, int lo, int hi) {
+  if (size <= 1 || hi <= lo) return 0;
+  return std::clamp(int(std::lround(double(u - lo) * (size - 1) / (hi - lo))), 0, size - 1);
+}
+
+}  // namespace
+
+Rect FitScreen(int outW, int outH, int width, int height) {
+  Rect r;
+  if (width <= 0 || height <= 0 || outW <= 0 || outH <= 0) return r;
+  int factor = std::min(outW / width, outH / height);
+  if (factor >= 1) {
+    r.w = width * factor;
+    r.h = height * factor;
+  } else if (int64_t(outW) * height <= int64_t(outH) * width) {
+    r.w = outW;
+    r.h = std::max(1, int(int64_t(outW) * height / width));
+  } else {
+    r.h = outH;
+    r.w = std::max(1, int(int64_t(outH) * width / height));
+  }
+  r.x = (outW - r.w) / 2;
+  r.y = (outH - r.h) / 2;
+  return r;
+}
+
+void OutputToScreen(const Rect& placed, int width, int height, double ox, double oy, int& px,
+                    int& py) {
+  if (placed.w <= 0 || placed.h <= 0) {
+    px = py = 0;
+    return;
+  }
+  px = int(std::floor((ox - placed.x) * width / placed.w));
+  py = int(std::floor((oy - placed.y) * height / placed.h));
+  px = std::clamp(px, 0, width - 1);
+  py = std::clamp(py, 0, height - 1);
+}
+
+void ScreenToOutput(const Rect& placed, int width, int height, int px, int py, double& ox,
+                    double& oy) {
+  ox = placed.x + (px + 0.5) * placed.w / std::max(1, width);
+  oy = placed.y + (py + 0.5) * placed.h / std::max(1, height);
+}
+
+void PixelToMouse(int px, int py, int width, int height, int minX, int maxX, int minY, int maxY,
+                  int& ux, int& uy) {
+  if (IsEditorRange(minX, maxX, minY, maxY)) {
+    ux = 4 * (px - BoardLeft) - 50;
+    uy = 4 * (py - BoardLeft) - 50;
+  } else {
+    ux = Linear(px, width, minX, maxX);
+    uy = Linear(py, height, minY, maxY);
+  }
+  ux = std::clamp(ux, std::min(minX, maxX), std::max(minX, maxX));
+  uy = std::clamp(uy, std::min(minY, maxY), std::max(minY, maxY));
+}
+
+void MouseToPixel(int ux, int uy, int width, int height, int minX, int maxX, int minY, int maxY,
+                  int& px, int& py) {
+  if (IsEditorRange(minX, maxX, minY, maxY)) {
+    // The middle of the cursor cell's pixels for a whole cell position.
+    px = std::clamp(BoardLeft + (ux + 50) / 4, 0, std::max(0, width - 1));
+    py = std::clamp(BoardLeft + (uy + 50) / 4, 0, std::max(0, height - 1));
+  } else {
+    px = LinearInverse(ux, width, minX, maxX);
+    py = LinearInverse(uy, height, minY, maxY);
+  }
+}
+
+}  // namespace sdlhost

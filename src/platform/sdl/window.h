@@ -1,0 +1,30 @@
+// The game window: one SDL window that shows the machine's screen and feeds the machine
+// with the player's keys and mouse. It is the machine's Host while the program runs.
+//
+// The program draws straight into video memory; the window presents what is there from the
+// program's poll points, at most once per display refresh and only when something changed.
+// A program that polls again and again without drawing is waiting, and the window sleeps
+// until the next timer tick or event. With a graphics processor the screen goes through a
+// streaming texture; without one (KRYPTWALK_PRESENT=surface forces it, =texture the other
+// way) the changed rows are scaled into the window's own pixels.
+#pragma once
+
+#include <string>
+
+namespace sdlhost {
+
+// Opens the window; false with a one-line reason when there is no display.
+bool OpenWindow(std::string& error);
+// Boots the machine on this window as its host.
+void BootMachine();
+// Shows the text screen until the player presses a key or closes the window.
+void HoldTextScreen();
+void CloseWindow();
+
+// Whether the program ever left text mode while it ran.
+bool SawGraphicsMode();
+
+// Figures of the run, printed on standard error when KRYPTWALK_STATS is set.
+void PrintStats();
+
+}  // namespace sdlhost
