@@ -189,6 +189,7 @@ void ResolveAttack(int16_t& ax, int16_t& ay, int16_t& tx, int16_t& ty) {
   const int16_t power = hasAttacker ? int16_t(Entities[a].Off) : ay;
 
   uint8_t t = CellOf(SpecialLayer, tx, ty);
+  bool removed = false;  // the object was taken off the board
   SpecialEntity& target = Entities[t];
   const int16_t def = target.Def;
   const int16_t life = target.Life;
@@ -231,7 +232,10 @@ void ResolveAttack(int16_t& ax, int16_t& ay, int16_t& tx, int16_t& ty) {
         // The low byte is the new picture; a number past the last picture changes nothing.
         const int8_t picture = int8_t(effect[5] & 0xFF);
         if (picture <= HighestPicture) used.Picture = picture;
-        if (effect[5] == 255) CellOf(SpecialLayer, tx, ty) = 0;
+        if (effect[5] == 255) {
+          CellOf(SpecialLayer, tx, ty) = 0;
+          removed = true;
+        }
       }
       if (attacker.Life == 0 || attacker.Mind == 0) RemoveFallen(ax, ay);
     }
@@ -239,4 +243,12 @@ void ResolveAttack(int16_t& ax, int16_t& ay, int16_t& tx, int16_t& ty) {
 
   if (hasAttacker) DrawCell(ax, ay, 1);
   DrawCell(tx, ty, 1);
+  // An object taken off the board would leave its picture behind, since DrawCell draws nothing
+  // in an empty cell: its floor is drawn again, without touching the dice, so that play goes
+  // on exactly as it would have.
+  if (removed && CellOf(SpecialLayer, tx, ty) == 0) {
+    const uint32_t seed = RandomSeed;
+    DrawFloorCell(tx, ty, 1);
+    RandomSeed = seed;
+  }
 }

@@ -4,6 +4,7 @@
 
 #include "rules/combat.h"
 #include "rules/rules_fixture.h"
+#include "view/cells.h"
 
 namespace {
 
@@ -443,3 +444,44 @@ TEST_F(CombatTest, CodeSeventeenOpensTheBargains) {
 }
 
 }  // namespace
+
+namespace {
+
+// A one-colour picture block of w x h pixels and its palette, for drawing tests.
+struct SolidPicture {
+  std::vector<uint8_t> image, palette;
+  SolidPicture(int w, int h, uint8_t index, uint8_t r, uint8_t g, uint8_t b)
+      : image(size_t(w * h + 14)), palette(768) {
+    image[0] = uint8_t(w - 1);
+    image[2] = uint8_t(h - 1);
+    std::fill(image.begin() + 4, image.begin() + 4 + w * h, index);
+    palette[index * 3] = r;
+    palette[index * 3 + 1] = g;
+    palette[index * 3 + 2] = b;
+  }
+  void Into(PictureSlot& slot) {
+    slot.image = image.data();
+    slot.palette = palette.data();
+    slot.Size = uint32_t(image.size());
+  }
+};
+
+}  // namespace
+
+TEST_F(CombatTest, AnObjectTakenOffTheBoardLeavesOnlyItsFloor) {
+  SolidPicture floor(24, 24, 7, 0, 0, 40), object(12, 12, 9, 63, 0, 0);
+  floor.Into(Pictures[1 + 2]);
+  object.Into(Pictures[5 + 26]);
+  Place(1, 5, 5, 1);
+  Object(8, 0, 0, 0, 255);  // a key: taken along, then gone from the board
+  DrawCell(6, 5, 1);
+  const uint16_t centre = GetPixelRaw(uint16_t(ColumnX[6] + 8), uint16_t(RowY[5] + 8));
+  const uint32_t seed = RandomSeed;
+  Attack();
+  EXPECT_EQ(Special(6, 5), 0);
+  EXPECT_NE(GetPixelRaw(uint16_t(ColumnX[6] + 8), uint16_t(RowY[5] + 8)), centre);
+  // The taker has no picture, so nothing else drew: the emptied cell's floor took no number.
+  EXPECT_EQ(RandomSeed, seed);
+  Pictures[1 + 2] = PictureSlot{};
+  Pictures[5 + 26] = PictureSlot{};
+}
