@@ -83,6 +83,22 @@ void OpenShop() {
   }
 }
 
+// The keys a hero's turn and the target choice share: the floor plan, the edges, the
+// screenshot, the shop and the game menu.
+void BoardKey(uint8_t key) {
+  if (key == KeyPageUp) {
+    if (MonsterAiLevel == 21) RevealBoard(false);
+  } else if (key == KeyPageDown) {
+    RefreshEdges();
+  } else if (key == KeyScreenshot) {
+    Screenshot();
+  } else if (key == KeySpace) {
+    OpenShop();
+  } else if (key == KeyEscape) {
+    GameMenu();
+  }
+}
+
 // The selected target of the running target choice and whether the last try found an enemy.
 int16_t g_targetX = NoTarget;
 int16_t g_targetY = 0;
@@ -182,16 +198,8 @@ void ChooseTarget(int16_t& x, int16_t& y, int16_t& mode) {
     } else if (LastKey == KeyEnter) {
       ResolveAttack(x, y, g_targetX, g_targetY);
       mode = 2;
-    } else if (LastKey == KeyPageUp) {
-      if (MonsterAiLevel == 21) RevealBoard(false);
-    } else if (LastKey == KeyPageDown) {
-      RefreshEdges();
-    } else if (LastKey == KeyScreenshot) {
-      Screenshot();
-    } else if (LastKey == KeySpace) {
-      OpenShop();
-    } else if (LastKey == KeyEscape) {
-      GameMenu();
+    } else {
+      BoardKey(LastKey);
     }
     if (g_targetX != previousX || g_targetY != previousY) {
       NoticeTrap();
@@ -241,18 +249,10 @@ void HeroTurn(int16_t x, int16_t y) {
         y = jy;
         --movesLeft;
       }
-    } else if (LastKey == KeyPageUp) {
-      if (MonsterAiLevel == 21) RevealBoard(false);
-    } else if (LastKey == KeyPageDown) {
-      RefreshEdges();
-    } else if (LastKey == KeyScreenshot) {
-      Screenshot();
     } else if (LastKey == KeyEnter) {
       if (attackMode == 0) attackMode = 1;
-    } else if (LastKey == KeySpace) {
-      OpenShop();
-    } else if (LastKey == KeyEscape) {
-      GameMenu();
+    } else {
+      BoardKey(LastKey);
     }
 
     if (x != oldX || y != oldY) {
