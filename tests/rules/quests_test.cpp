@@ -78,12 +78,20 @@ class QuestReplayTest : public FolderTest {
     if (!missing.empty()) GTEST_SKIP() << missing;
   }
 
-  // Plays the script of tests/fixtures/rules; the program must end by itself.
+  // Plays a script (a file of tests/fixtures/rules unless a path is given); the program must
+  // end by itself. Dumps the script takes on the way land in the scratch folder.
   Dump Play(const std::string& script) {
+    const std::string path = script.find('/') == std::string::npos
+                                 ? std::string(KW_FIXTURES) + "/rules/" + script
+                                 : script;
+    std::string text = ReadWhole(path);
+    for (size_t at = text.find("dump "); at != std::string::npos; at = text.find("dump ", at + 5)) {
+      text.insert(at + 5, folder_.string() + "/");
+    }
+    Put("script.txt", text);
     const std::string dump = (folder_ / "end.json").string();
-    const ReplayResult result =
-        RunReplay({"--dir", folder_.string(), "--script",
-                   std::string(KW_FIXTURES) + "/rules/" + script, "--dump", dump});
+    const ReplayResult result = RunReplay(
+        {"--dir", folder_.string(), "--script", (folder_ / "script.txt").string(), "--dump", dump});
     EXPECT_EQ(result.status, 0) << result.output;
     Dump state(ReadWhole(dump));
     EXPECT_EQ(state.Number("ExitCode"), 0);
@@ -108,7 +116,8 @@ TEST_F(QuestReplayTest, TheMillCellarIsWon) {
 }
 
 TEST_F(QuestReplayTest, TheCellarsOfGreyholdAreWon) {
-  const Dump d = Play("greyhold_victory.txt");
+  // The campaign's own winning script, played here with both first quests in the library.
+  const Dump d = Play(std::string(KW_QUEST_SCRIPTS) + "/GREYHOLD.txt");
   EXPECT_EQ(d.Number("QuestEndState"), 3);
   EXPECT_EQ(d.Where(1), (std::pair{21, 5}));  // beside the postern stair
   EXPECT_EQ(d.Entity(1, "BlueKeys"), 1);      // taken from the troll
