@@ -1,5 +1,6 @@
 // Speed of the sound path: one refill of the buffer from four voices (the interrupt's work),
-// an hour of virtual time with the card running, and the player's rendering of 10 ms.
+// an hour of virtual time with the card running, and the player's rendering of 10 ms of
+// sound and of silence.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -77,3 +78,24 @@ static void BM_Render10MsAt48k(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_Render10MsAt48k);
+
+// The card running silent, as it does whenever no effect plays: the player's thread's cost
+// while the game waits.
+static void BM_Render10MsOfSilenceAt48k(benchmark::State& state) {
+  auto renderer = std::make_unique<machine::AudioRenderer>();
+  machine::AudioBlock block;
+  block.bytes = machine::AudioBlockBytes;
+  for (int i = 0; i < block.bytes; ++i) block.data[i] = 0x80;
+  int16_t out[2 * 480];
+  double t = 0;
+  for (auto _ : state) {
+    if (renderer->blockCount < 2) {
+      block.time = uint64_t(t);
+      renderer->AddBlock(block);
+    }
+    renderer->Render(out, 480, t);
+    t += 10000;
+    benchmark::DoNotOptimize(out[5]);
+  }
+}
+BENCHMARK(BM_Render10MsOfSilenceAt48k);

@@ -86,7 +86,8 @@ constexpr size_t PlayedLimit = 4096;
 constexpr int QueueBlocks = 32;
 constexpr int QueueChanges = 512;
 std::mutex g_queueLock;
-bool g_queueEnabled = false;  // written by the program's thread only
+// Set by the backend, from any thread; it outlives a power-on, as the backend does.
+std::atomic<bool> g_queueEnabled{false};
 AudioBlock g_queueBlocks[QueueBlocks];
 int g_queueBlockHead = 0, g_queueBlockCount = 0;
 SpeakerEvent g_queueChanges[QueueChanges];
@@ -430,7 +431,6 @@ void AudioPowerOn() {
   g_played.clear();
   g_playedCount = 0;
   g_dspWrites.clear();
-  g_queueEnabled = false;
   std::lock_guard<std::mutex> lock(g_queueLock);
   g_queueBlockHead = g_queueBlockCount = 0;
   g_queueChangeHead = g_queueChangeCount = 0;
@@ -646,7 +646,7 @@ uint64_t NextAudioDeadline() {
 
 void EnableAudioQueue(bool enabled) {
   std::lock_guard<std::mutex> lock(g_queueLock);
-  g_queueEnabled = enabled;
+  g_queueEnabled.store(enabled);
   if (!enabled) g_queueBlockCount = g_queueChangeCount = 0;
 }
 

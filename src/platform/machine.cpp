@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <map>
 
 namespace machine {
@@ -21,6 +22,15 @@ bool g_dosScanPending = false;
 uint8_t g_dosScan = 0;
 
 MouseState g_mouse;
+// What the backend last reported, and the changes of the buttons the program has not read.
+struct ButtonChange {
+  int16_t x, y;
+  uint16_t buttons;
+};
+constexpr size_t ButtonQueueLimit = 64;
+std::deque<ButtonChange> g_buttonQueue;
+int16_t g_hostX = 0, g_hostY = 0;
+uint16_t g_hostButtons = 0;
 
 SpeakerState g_speaker;
 std::vector<SpeakerEvent> g_speakerLog;
@@ -97,6 +107,9 @@ void PowerOn() {
   g_keyboard = KeyboardBuffer{};
   g_dosScanPending = false;
   g_mouse = MouseState{};
+  g_buttonQueue.clear();
+  g_hostX = g_hostY = 0;
+  g_hostButtons = 0;
   g_speaker = SpeakerState{};
   g_speakerLog.clear();
   g_speakerWasSounding = false;
@@ -225,6 +238,10 @@ uint16_t MouseResetDriver() {
   g_mouse.present = present;
   g_mouse.x = 320;
   g_mouse.y = 100;
+  g_mouse.buttons = g_hostButtons;
+  g_buttonQueue.clear();
+  g_hostX = g_mouse.x;
+  g_hostY = g_mouse.y;
   return 0xFFFF;
 }
 
@@ -237,6 +254,7 @@ void MouseSetRangeX(int16_t lo, int16_t hi) {
   g_mouse.minX = lo;
   g_mouse.maxX = hi;
   g_mouse.x = Clamp16(g_mouse.x, lo, hi);
+  g_hostX = Clamp16(g_hostX, lo, hi);
 }
 
 void MouseSetRangeY(int16_t lo, int16_t hi) {
@@ -244,6 +262,7 @@ void MouseSetRangeY(int16_t lo, int16_t hi) {
   g_mouse.minY = lo;
   g_mouse.maxY = hi;
   g_mouse.y = Clamp16(g_mouse.y, lo, hi);
+  g_hostY = Clamp16(g_hostY, lo, hi);
 }
 
 void MouseSetSensitivity(int16_t h, int16_t v, int16_t threshold) {
@@ -254,19 +273,71 @@ void MouseSetSensitivity(int16_t h, int16_t v, int16_t threshold) {
 
 MouseState MouseGetState() {
   Poll(PollKind::Mouse);
+  if (!g_buttonQueue.empty()) {
+    // The oldest change the program has not seen, where it happened.
+    const ButtonChange& change = g_buttonQueue.front();
+    g_mouse.x = change.x;
+    g_mouse.y = change.y;
+    g_mouse.buttons = change.buttons;
+    g_buttonQueue.pop_front();
+  } else {
+    g_mouse.x = g_hostX;
+    g_mouse.y = g_hostY;
+    g_mouse.buttons = g_hostButtons;
+  }
   return g_mouse;
 }
 
 void MouseSetPosition(int16_t x, int16_t y) {
-  g_mouse.x = Clamp16(x, g_mouse.minX, g_mouse.maxX);
-  g_mouse.y = Clamp16(y, g_mouse.minY, g_mouse.maxY);
+  g_mouse.x = g_hostX = Clamp16(x, g_mouse.minX, g_mouse.maxX);
+  g_mouse.y = g_hostY = Clamp16(y, g_mouse.minY, g_mouse.maxY);
   if (g_host.MouseWarped) g_host.MouseWarped();
 }
 
+static MouseButtonInfo TakeButtonInfo(int button, bool presses) {
+  MouseButtonInfo info;
+  info.buttons = g_mouse.buttons;
+  if (button < 0 || button > 2) return info;
+  uint16_t& count = presses ? g_mouse.presses[button] : g_mouse.releases[button];
+  info.count = count;
+  info.x = presses ? g_mouse.pressX[button] : g_mouse.releaseX[button];
+  info.y = presses ? g_mouse.pressY[button] : g_mouse.releaseY[button];
+  count = 0;
+  return info;
+}
+
+MouseButtonInfo MouseGetPressInfo(int button) {
+  return TakeButtonInfo(button, true);
+}
+
+MouseButtonInfo MouseGetReleaseInfo(int button) {
+  return TakeButtonInfo(button, false);
+}
+
 void SetMouseFromHost(int x, int y, uint16_t buttons) {
-  g_mouse.x = Clamp16(x, g_mouse.minX, g_mouse.maxX);
-  g_mouse.y = Clamp16(y, g_mouse.minY, g_mouse.maxY);
-  g_mouse.buttons = buttons;
+  g_hostX = Clamp16(x, g_mouse.minX, g_mouse.maxX);
+  g_hostY = Clamp16(y, g_mouse.minY, g_mouse.maxY);
+  if (buttons != g_hostButtons) {
+    for (int b = 0; b < 3; ++b) {
+      uint16_t bit = uint16_t(1 << b);
+      if ((buttons & bit) && !(g_hostButtons & bit)) {
+        ++g_mouse.presses[b];
+        g_mouse.pressX[b] = g_hostX;
+        g_mouse.pressY[b] = g_hostY;
+      } else if (!(buttons & bit) && (g_hostButtons & bit)) {
+        ++g_mouse.releases[b];
+        g_mouse.releaseX[b] = g_hostX;
+        g_mouse.releaseY[b] = g_hostY;
+      }
+    }
+    g_hostButtons = buttons;
+    // A flood of changes the program never reads keeps the latest ones.
+    if (g_buttonQueue.size() == ButtonQueueLimit) g_buttonQueue.pop_front();
+    g_buttonQueue.push_back({g_hostX, g_hostY, buttons});
+  } else if (g_buttonQueue.empty()) {
+    g_mouse.x = g_hostX;
+    g_mouse.y = g_hostY;
+  }
 }
 
 // ---------------------------------------------------------------------------------------

@@ -99,6 +99,10 @@ struct MouseState {
   uint16_t buttons = 0;  // bit 0 left, bit 1 right, bit 2 middle
   int16_t minX = 0, maxX = 639, minY = 0, maxY = 199;
   int16_t mickeysX = 8, mickeysY = 16, doubleSpeed = 64;
+  // Per button (0 left, 1 right, 2 middle): the presses and releases since the program last
+  // asked (functions 5 and 6), and where the last of each happened.
+  uint16_t presses[3] = {}, releases[3] = {};
+  int16_t pressX[3] = {}, pressY[3] = {}, releaseX[3] = {}, releaseY[3] = {};
 };
 MouseState& Mouse();                          // the driver's data
 uint16_t MouseResetDriver();                  // function 0: 0xFFFF when present, else 0
@@ -107,7 +111,19 @@ void MouseSetRangeY(int16_t lo, int16_t hi);  // function 8
 void MouseSetSensitivity(int16_t h, int16_t v, int16_t threshold);  // function 1Ah
 MouseState MouseGetState();                                         // function 3, a poll point
 void MouseSetPosition(int16_t x, int16_t y);                        // function 4
-// From the backend: a new position (clamped to the range) and buttons.
+// Functions 5 and 6: the buttons now, and for one button (0 left, 1 right, 2 middle) the
+// presses (releases) since the last call and where the last of them happened; the count
+// starts again from 0.
+struct MouseButtonInfo {
+  uint16_t buttons = 0, count = 0;
+  int16_t x = 0, y = 0;
+};
+MouseButtonInfo MouseGetPressInfo(int button);
+MouseButtonInfo MouseGetReleaseInfo(int button);
+// From the backend: the pointer is at x, y (clamped to the range) with these buttons held.
+// The driver keeps every change of the buttons and hands them to the program in order, one
+// change for each read of the state (function 3), with the position where it happened: a
+// click whose press and release reach the machine together still lasts one read.
 void SetMouseFromHost(int x, int y, uint16_t buttons);
 
 // ---------------------------------------------------------------------------------------

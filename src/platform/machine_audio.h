@@ -29,6 +29,9 @@
 #include <string>
 #include <vector>
 
+// libsamplerate's converter, used by the renderer.
+struct SRC_STATE_tag;
+
 namespace machine {
 
 struct SpeakerEvent;
@@ -106,8 +109,9 @@ const std::vector<uint8_t>& DspWrites();
 uint64_t NextAudioDeadline();
 
 // ---------------------------------------------------------------------------------------
-// The queue to a player backend. Off at power-on; while off nothing is queued. The Pop
-// functions and AudioClock may be called from any thread.
+// The queue to a player backend. Off until the backend turns it on, whether before or after
+// a power-on (which empties it); while off nothing is queued. All of these may be called from
+// any thread.
 
 void EnableAudioQueue(bool enabled);
 bool PopAudioBlock(AudioBlock& block);
@@ -116,31 +120,50 @@ bool PopSpeakerChange(SpeakerEvent& event);
 uint64_t AudioClock();
 
 // Turns the card's pieces and the speaker's changes into interleaved 16-bit stereo frames at
-// the device's rate: the card resampled linearly, the speaker as a band-limited square wave
-// of 1,193,180 / divisor Hz, both mixed. Not thread-safe itself: one renderer per consumer.
+// the device's rate: the card through a band-limited resampler (libsamplerate), the speaker as
+// a band-limited square wave of 1,193,180 / divisor Hz, both mixed. Not thread-safe itself:
+// one renderer per consumer.
+//
+// The resampler runs only while the card's output holds sound; in silence the renderer makes
+// zeros without it, and there a player's output may wait for the machine's clock or skip ahead
+// to it (a device whose clock runs faster or slower than the machine's never cuts a sound).
 struct AudioRenderer {
   static constexpr int BlockRing = 64;
   static constexpr int SpeakerRing = 256;
+  static constexpr int FeedFrames = 64;  // card frames handed to the resampler at a time
+
+  AudioRenderer();
+  ~AudioRenderer();
+  AudioRenderer(const AudioRenderer&) = delete;
+  AudioRenderer& operator=(const AudioRenderer&) = delete;
 
   int deviceRate = 48000;
   // How far the output runs behind machine time, microseconds.
   uint64_t latency = 60000;
+  // The machine's clock for RenderFromQueue (callable from the consumer's thread); the time of
+  // the last poll point (AudioClock) when null.
+  uint64_t (*clock)() = nullptr;
 
   // Input, in machine time order. Old input is dropped when the rings are full.
   void AddBlock(const AudioBlock& block);
   void AddSpeaker(uint64_t time, double hertz);
   // Renders `frames` frames starting at machine time `start` (microseconds) into `out`
-  // (2 x frames values). Input that ends before `start` is dropped.
+  // (2 x frames values). Input that ends before `start` is dropped; a start that does not
+  // follow on from the previous call begins afresh.
   void Render(int16_t* out, int frames, double start);
-  // The same with `step` microseconds of machine time per frame.
-  void Render(int16_t* out, int frames, double start, double step);
   // For a player: takes what the queue holds and renders the next `frames` frames, keeping
-  // the output `latency` behind the machine's clock (it skips ahead after a stall of the
-  // device, and never goes back).
+  // the output `latency` behind the machine's clock. It catches up only in silence: it waits
+  // (renders silence without moving on) when ahead and skips silence when behind, by more
+  // than a few milliseconds; after a stall of the device longer than a quarter of a second it
+  // jumps to the clock whatever plays.
   void RenderFromQueue(int16_t* out, int frames);
 
-  // State
-  AudioBlock blocks[BlockRing];
+  // Input
+  struct Piece {
+    AudioBlock block;
+    bool silent;  // every byte 80h
+  };
+  Piece blocks[BlockRing];
   int blockHead = 0, blockCount = 0;
   struct Change {
     uint64_t time;
@@ -148,11 +171,32 @@ struct AudioRenderer {
   };
   Change changes[SpeakerRing];
   int changeHead = 0, changeCount = 0;
+  // The speaker
   double speakerHertz = 0;
   double speakerPhase = 0;
+  // Where the output stands
   bool started = false;
   double playhead = 0;  // machine time of the next frame to render
   uint64_t lastClock = 0;
+  // The card's resampler, while it holds sound
+  ::SRC_STATE_tag* resampler = nullptr;
+  bool resampling = false;
+  uint32_t resamplerRate = 0;  // the card's rate it converts from
+  double feedTime = 0;         // machine time of the next card frame it takes
+  uint32_t quietFed = 0;       // silent card frames it took in a row
+  float feed[2 * FeedFrames];
+  // What the player's catching up did, for tests and figures.
+  uint64_t heldFrames = 0;   // frames of silence rendered while waiting for the clock
+  double skippedMicros = 0;  // machine time of silence skipped
+  uint64_t jumps = 0;        // jumps to the clock after a stall or a new start
+
+  // Pieces of the work
+  void Restart(double at);
+  void RenderFrames(int16_t* out, int frames);
+  void DropBefore(double time);
+  bool CardFrame(double t, float& left, float& right) const;
+  bool SoundBetween(double from, double to, double& onset, uint32_t& rate) const;
+  long Feed(float** data);
 };
 
 }  // namespace machine

@@ -130,6 +130,7 @@ void Shutdown() {
 
 int RunProgram() {
   g_soundStarted = false;
+  SetCloseGuard(false);
   try {
     StartConsole();
     StartGraphics();

@@ -158,3 +158,36 @@ TEST_F(ConsoleTest, MouseRangeAndPosition) {
   EXPECT_EQ(y, 200);
   EXPECT_EQ(buttons, 1);
 }
+
+// The window may hand over a press and its release, or a whole double click, between two
+// reads of the mouse: every change still reaches the program, one per read, where it happened.
+TEST_F(ConsoleTest, EveryPressAndReleaseReachesTheProgramInTurn) {
+  MouseReset();
+  SetMouseRange(0, 0, 799, 599);
+  machine::SetMouseFromHost(100, 200, 1);
+  machine::SetMouseFromHost(100, 200, 0);
+  machine::SetMouseFromHost(300, 400, 2);
+  machine::SetMouseFromHost(310, 410, 0);
+  machine::SetMouseFromHost(500, 500, 0);  // a move without a change of the buttons
+  struct Read {
+    int16_t x, y;
+    uint16_t buttons;
+  } expected[] = {{100, 200, 1}, {100, 200, 0}, {300, 400, 2}, {310, 410, 0}, {500, 500, 0}};
+  for (const Read& e : expected) {
+    int16_t x, y;
+    uint16_t buttons;
+    GetMouseState(x, y, buttons);
+    EXPECT_EQ(buttons, e.buttons);
+    EXPECT_EQ(x, e.x);
+    EXPECT_EQ(y, e.y);
+  }
+  // Functions 5 and 6 count the presses and releases of each button and tell the last place.
+  machine::MouseButtonInfo left = machine::MouseGetPressInfo(0);
+  EXPECT_EQ(left.count, 1);
+  EXPECT_EQ(left.x, 100);
+  machine::MouseButtonInfo right = machine::MouseGetReleaseInfo(1);
+  EXPECT_EQ(right.count, 1);
+  EXPECT_EQ(right.x, 310);
+  EXPECT_EQ(right.y, 410);
+  EXPECT_EQ(machine::MouseGetPressInfo(0).count, 0) << "asking starts the count again";
+}

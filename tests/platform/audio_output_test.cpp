@@ -1,4 +1,5 @@
 // The machine's sound output as a player hears it: the renderer and the queue.
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <memory>
@@ -64,6 +65,124 @@ TEST(AudioRendererTest, TheCardIsResampledAndMixedWithTheSpeaker) {
   for (int i = 24001; i < 48000; ++i) ASSERT_EQ(out[2 * i], 0) << i;
 }
 
+// The level in dB of frequency f in a channel of interleaved stereo (Goertzel over a Hann
+// window), 0 dB being a full-scale sine.
+double LevelDb(const std::vector<int16_t>& out, int channel, int from, int count, double f,
+               double rate) {
+  double w = 2 * M_PI * f / rate, c = 2 * std::cos(w), s1 = 0, s2 = 0;
+  for (int i = 0; i < count; ++i) {
+    double window = 0.5 - 0.5 * std::cos(2 * M_PI * i / (count - 1));
+    double s = out[2 * (from + i) + channel] / 32768.0 * window + c * s1 - s2;
+    s2 = s1;
+    s1 = s;
+  }
+  double power = s1 * s1 + s2 * s2 - c * s1 * s2;
+  return 10 * std::log10(power / (double(count) * count / 16) + 1e-30);
+}
+
+// The card's 11025 Hz output brought to 48 kHz leaves no audible images: a tone's mirror
+// images around multiples of 11025 Hz lie at least 60 dB below it.
+TEST(AudioRendererTest, TheCardsImagesLieSixtyDecibelsDown) {
+  for (double f : {440.0, 1000.0, 3000.0, 4500.0}) {
+    auto r = std::make_unique<machine::AudioRenderer>();
+    for (int b = 0; b < 8; ++b) {
+      std::vector<uint8_t> bytes;
+      for (int k = 0; k < 2048; ++k) {
+        int frame = b * 2048 + k;
+        bytes.push_back(uint8_t(std::lround(128 + 100 * std::sin(2 * M_PI * f * frame / 11025))));
+        bytes.push_back(0x80);
+      }
+      r->AddBlock(Block(uint64_t(std::ceil(b * 2048 * 1e6 / 11025)), 2, bytes));
+    }
+    std::vector<int16_t> out(2 * 48000);
+    r->Render(out.data(), 48000, 0);
+    double tone = LevelDb(out, 0, 4800, 24000, f, 48000);
+    EXPECT_NEAR(tone, 20 * std::log10(0.75 * 100 / 128), 3.5) << f;
+    double worst = -300;
+    for (int k = 1; k <= 4; ++k) {
+      for (double image : {k * 11025 - f, k * 11025 + f}) {
+        if (image < 24000)
+          worst = std::max(worst, LevelDb(out, 0, 4800, 24000, image, 48000) - tone);
+      }
+    }
+    EXPECT_LT(worst, -60) << f << " Hz";
+    for (size_t i = 1; i < out.size(); i += 2) ASSERT_EQ(out[i], 0) << "the right stays silent";
+  }
+}
+
+// A player's device keeps its own clock. Whether it runs fast (it asks for more frames than
+// the machine's time allows) or slow, the output follows the machine in the silence between
+// sounds and plays every sound whole: ten bursts of 100 ms come out as ten bursts of 100 ms.
+uint64_t g_deviceTestClock = 0;
+uint64_t DeviceTestClock() {
+  return g_deviceTestClock;
+}
+
+TEST(AudioRendererTest, ADeviceFastOrSlowNeverCutsASound) {
+  struct Case {
+    double speed;  // device frames consumed per machine frame
+    bool holds, skips;
+  } cases[] = {{1.0, false, false}, {1.07, true, false}, {0.93, false, true}};
+  for (const Case& c : cases) {
+    auto r = std::make_unique<machine::AudioRenderer>();
+    r->clock = DeviceTestClock;
+    // Bursts of 1102 frames (100 ms) every 5513 frames (half a second), in blocks of 2048.
+    auto frameAt = [](int frame) -> uint8_t {
+      int inBurst = frame % 5513;
+      if (frame < 5513 || frame >= 11 * 5513 || inBurst >= 1102) return 0x80;
+      return uint8_t(std::lround(128 + 90 * std::sin(2 * M_PI * 700 * inBurst / 11025)));
+    };
+    int nextBlock = 0;
+    std::vector<int16_t> out;
+    int16_t chunk[2 * 480];
+    g_deviceTestClock = 0;
+    while (g_deviceTestClock < 6500000) {
+      // The machine queues each block as it starts to play.
+      while (std::ceil(nextBlock * 2048 * 1e6 / 11025) <= double(g_deviceTestClock)) {
+        std::vector<uint8_t> bytes;
+        for (int k = 0; k < 2048; ++k) bytes.insert(bytes.end(), 2, frameAt(nextBlock * 2048 + k));
+        r->AddBlock(Block(uint64_t(std::ceil(nextBlock * 2048 * 1e6 / 11025)), 2, bytes));
+        ++nextBlock;
+      }
+      r->RenderFromQueue(chunk, 480);
+      out.insert(out.end(), chunk, chunk + 2 * 480);
+      g_deviceTestClock += uint64_t(10000 / c.speed);
+    }
+    // The bursts as they came out: runs of sound with gaps under 5 ms joined.
+    std::vector<int> lengths;
+    int start = -1, last = -1000000;
+    for (int i = 0; i < int(out.size() / 2); ++i) {
+      if (std::abs(out[2 * i]) < 300) continue;
+      if (i - last > 240) {
+        if (start >= 0) lengths.push_back(last - start + 1);
+        start = i;
+      }
+      last = i;
+    }
+    if (start >= 0) lengths.push_back(last - start + 1);
+    ASSERT_EQ(lengths.size(), 10u) << "speed " << c.speed;
+    for (int length : lengths) EXPECT_NEAR(length, 4800, 48) << "speed " << c.speed;
+    EXPECT_EQ(r->heldFrames > 0, c.holds) << "speed " << c.speed;
+    EXPECT_EQ(r->skippedMicros > 0, c.skips) << "speed " << c.speed;
+    EXPECT_EQ(r->jumps, 0u);
+    EXPECT_NEAR(r->playhead, double(g_deviceTestClock) - 60000, 40000) << "speed " << c.speed;
+  }
+}
+
+// After the device stalls for longer than a quarter of a second, the output jumps to the
+// clock instead of playing the past.
+TEST(AudioRendererTest, AStalledDeviceJumpsToTheClock) {
+  auto r = std::make_unique<machine::AudioRenderer>();
+  r->clock = DeviceTestClock;
+  int16_t chunk[2 * 480];
+  g_deviceTestClock = 100000;
+  r->RenderFromQueue(chunk, 480);
+  g_deviceTestClock = 900000;
+  r->RenderFromQueue(chunk, 480);
+  EXPECT_EQ(r->jumps, 1u);
+  EXPECT_NEAR(r->playhead, 900000 - 60000 + 10000, 1);
+}
+
 // The program and a player's audio thread: the card's blocks and the speaker's changes reach
 // the output at their machine time, a fixed latency behind the clock.
 TEST_F(AudioOutputTest, TheQueueCarriesTheCardAndTheSpeakerToThePlayer) {
@@ -91,14 +210,20 @@ TEST_F(AudioOutputTest, TheQueueCarriesTheCardAndTheSpeakerToThePlayer) {
   NoSound();
   run(10);
 
-  // The sample from the block it was mixed into on, on the left only.
+  // The sample from the block it was mixed into on, on the left only. The band-limited step
+  // rings within the filter's reach (44 card frames, 192 output frames) and not before.
   const auto& played = machine::PlayedAudio();
   ASSERT_EQ(played.size(), 2u);
   auto frameOf = [&](uint64_t time) { return int((double(time) - outputStart) * 48000 / 1e6); };
   int first = frameOf(played[0].time);
-  EXPECT_EQ(out[2 * (first - 6)], 0);
-  EXPECT_NEAR(out[2 * (first + 2)], 0.75 * 32767 * 0x60 / 128, 100);
-  EXPECT_EQ(out[2 * (first + 2) + 1], 0);
+  const double level = 0.75 * 32767 * 0x60 / 128;
+  for (int i = first - 400; i < first - 200; ++i) ASSERT_EQ(out[2 * i], 0) << i - first;
+  EXPECT_LT(std::abs(out[2 * (first - 12)]), 0.1 * level);
+  int half = first - 20;
+  while (out[2 * half] < level / 2) ++half;
+  EXPECT_NEAR(half, first, 5) << "the step is where its block starts, within a card frame";
+  EXPECT_NEAR(out[2 * (first + 200)], level, 0.02 * level);
+  for (int i = first - 400; i < first + 400; ++i) ASSERT_EQ(out[2 * i + 1], 0) << i - first;
   // The tone on the right channel, at its machine time too.
   const auto& tones = machine::SpeakerLog();
   ASSERT_GE(tones.size(), 2u);

@@ -84,7 +84,9 @@ TEST_F(ScreenshotTest, HeaderRowsAndColours) {
 }
 
 TEST_F(ScreenshotTest, AnIndependentReaderSeesTheScreen) {
-  if (std::system("command -v convert > /dev/null 2>&1") != 0) GTEST_SKIP() << "no ImageMagick";
+  if (std::system("convert -version 2>/dev/null | grep -q ImageMagick") != 0) {
+    GTEST_SKIP() << "no ImageMagick";
+  }
   StartAt(At(9, 5, 7));
   for (int y = 0; y < 600; ++y) {
     for (int x = 0; x < 800; ++x) PutPixelRaw(uint16_t(x), uint16_t(y), uint16_t(x * 37 + y * 11));

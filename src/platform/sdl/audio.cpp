@@ -5,33 +5,61 @@
 
 #include <SDL.h>
 
+#if defined(__linux__)
+#include <dlfcn.h>
+#endif
+
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <mutex>
+#include <thread>
 
 #include "platform/machine.h"
 
 namespace {
 
 SDL_AudioDeviceID g_device = 0;
-machine::AudioRenderer g_renderer;
+bool g_subsystem = false;
+std::unique_ptr<machine::AudioRenderer> g_renderer;
+std::thread g_opener;
+std::atomic<SdlAudioState> g_state{SdlAudioState::Closed};
+std::atomic<int> g_rate{0};
+double g_openMillis = 0;
 
 void Callback(void*, Uint8* stream, int length) {
-  g_renderer.RenderFromQueue(reinterpret_cast<int16_t*>(stream), length / 4);
+  g_renderer->RenderFromQueue(reinterpret_cast<int16_t*>(stream), length / 4);
 }
 
-void SetCardPresent(bool present) {
-  machine::SoundCardConfig card = machine::SoundCard();
-  card.present = present;
-  machine::ConfigureSoundCard(card);
+void IgnoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+// ALSA writes a page of its own complaints to standard error when a machine has no sound
+// card at all; the one line below says all the player needs. SDL loads the same library, so
+// a silent error handler set here is the one it uses.
+void QuietAlsa() {
+#if defined(__linux__)
+  void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+  if (!alsa) return;
+  using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+  using SetHandler = int (*)(Handler);
+  auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler"));
+  if (set) set(IgnoreAlsaError);
+    // The library stays loaded: SDL uses it from now on.
+#endif
 }
 
-}  // namespace
-
-bool SdlAudioOpen() {
-  if (g_device) return true;
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    SetCardPresent(false);
-    return false;
-  }
+void Open(uint64_t (*clock)()) {
+  auto started = std::chrono::steady_clock::now();
+  auto fail = [&](const char* reason) {
+    std::fprintf(stderr, "Kryptwalk: no sound output (%s); the game runs without sound\n",
+                 reason && *reason ? reason : "no audio device");
+    g_state.store(SdlAudioState::Missing);
+  };
+  QuietAlsa();
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return fail(SDL_GetError());
+  g_subsystem = true;
   SDL_AudioSpec want{}, have{};
   want.freq = 48000;
   want.format = AUDIO_S16SYS;
@@ -40,27 +68,57 @@ bool SdlAudioOpen() {
   want.callback = Callback;
   g_device = SDL_OpenAudioDevice(nullptr, 0, &want, &have,
                                  SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
-  if (!g_device) {
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    SetCardPresent(false);
-    return false;
-  }
+  g_openMillis =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+  if (!g_device) return fail(SDL_GetError());
+  g_renderer = std::make_unique<machine::AudioRenderer>();
+  g_renderer->deviceRate = have.freq;
   // Behind the machine's clock by a few device buffers, at least 60 ms.
-  g_renderer.blockCount = g_renderer.changeCount = 0;
-  g_renderer.speakerHertz = 0;
-  g_renderer.started = false;
-  g_renderer.deviceRate = have.freq;
-  g_renderer.latency = std::max<uint64_t>(60000, 3ull * have.samples * 1000000 / have.freq);
+  g_renderer->latency = std::max<uint64_t>(60000, 3ull * have.samples * 1000000 / have.freq);
+  g_renderer->clock = clock;
+  g_rate.store(have.freq);
   machine::EnableAudioQueue(true);
-  SetCardPresent(true);
+  g_state.store(SdlAudioState::Playing);
   SDL_PauseAudioDevice(g_device, 0);
-  return true;
+}
+
+}  // namespace
+
+void SdlAudioStart(uint64_t (*clock)()) {
+  if (g_state.load() != SdlAudioState::Closed) return;
+  g_state.store(SdlAudioState::Opening);
+  g_opener = std::thread(Open, clock);
 }
 
 void SdlAudioClose() {
-  if (!g_device) return;
-  SDL_CloseAudioDevice(g_device);
+  if (g_opener.joinable()) g_opener.join();
+  if (g_device) SDL_CloseAudioDevice(g_device);
   g_device = 0;
+  g_renderer.reset();
   machine::EnableAudioQueue(false);
-  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  if (g_subsystem) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  g_subsystem = false;
+  g_state.store(SdlAudioState::Closed);
+}
+
+SdlAudioState SdlAudioCurrentState() {
+  return g_state.load();
+}
+
+int SdlAudioRate() {
+  return g_rate.load();
+}
+
+SdlAudioFigures SdlAudioCurrentFigures() {
+  SdlAudioFigures f;
+  if (g_state.load() == SdlAudioState::Opening) return f;  // the opener is still at work
+  f.openMillis = g_openMillis;
+  if (g_renderer && g_device) {
+    SDL_LockAudioDevice(g_device);
+    f.heldFrames = g_renderer->heldFrames;
+    f.skippedMicros = g_renderer->skippedMicros;
+    f.jumps = g_renderer->jumps;
+    SDL_UnlockAudioDevice(g_device);
+  }
+  return f;
 }

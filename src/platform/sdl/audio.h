@@ -1,7 +1,24 @@
 // The player's sound: an SDL audio device that plays the machine's sound output.
 #pragma once
 
-// Opens the device and connects the card to it; without a device the card is absent (its
-// detection fails quietly) and the game goes on. True when the device opened.
-bool SdlAudioOpen();
+#include <cstdint>
+
+// Starts opening the default audio device on a thread of its own and, once it is open, plays
+// the machine's output on it, following `clock` (the machine's time in microseconds, callable
+// from any thread). Without a device one line on standard error says so and the game goes on
+// silently; the machine's card and speaker are there either way.
+void SdlAudioStart(uint64_t (*clock)());
 void SdlAudioClose();
+
+// For tests and figures: whether the device is still being opened, playing, or missing; its
+// rate; what the output's catching up with the machine's clock did.
+enum class SdlAudioState { Closed, Opening, Playing, Missing };
+SdlAudioState SdlAudioCurrentState();
+int SdlAudioRate();
+struct SdlAudioFigures {
+  uint64_t heldFrames = 0;
+  double skippedMicros = 0;
+  uint64_t jumps = 0;
+  double openMillis = 0;  // how long opening the device took
+};
+SdlAudioFigures SdlAudioCurrentFigures();

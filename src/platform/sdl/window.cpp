@@ -8,11 +8,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <vector>
 
 #include "platform/machine.h"
 #include "platform/sdl/keys.h"
 #include "platform/sdl/mapping.h"
+#include "platform/sdl/testing.h"
 
 namespace sdlhost {
 namespace {
@@ -31,7 +33,10 @@ SDL_Texture* g_texture = nullptr;
 int g_textureW = 0, g_textureH = 0;
 uint32_t g_textureFormat = 0;
 
-Clock::time_point g_boot;
+// The program's start, as near as the program can tell: when its globals are made.
+const Clock::time_point g_processStart = Clock::now();
+Clock::time_point g_boot = g_processStart;
+void (*g_pollHook)(machine::PollKind) = nullptr;
 uint64_t g_frameInterval = 16667;  // microseconds per display refresh
 uint64_t g_nextPresent = 0;        // earliest time of the next present
 uint64_t g_nextPump = 0;
@@ -160,6 +165,7 @@ uint64_t Micros() {
 
 struct Stats {
   uint64_t polls = 0, presents = 0, sleeps = 0, keys = 0;
+  double firstFrameMillis = -1;  // after the start of the process
   uint64_t keyAt = 0;  // when the last key arrived and had not yet been followed by a present
   uint64_t worstKeyToPresent = 0, totalKeyToPresent = 0, keyPresents = 0;
 } g_stats;
@@ -353,7 +359,10 @@ void Present(uint64_t now) {
   }
   g_forcePresent = false;
   g_nextPresent = now + g_frameInterval;
-  ++g_stats.presents;
+  if (g_stats.presents++ == 0) {
+    g_stats.firstFrameMillis =
+        std::chrono::duration<double, std::milli>(Clock::now() - g_processStart).count();
+  }
   if (g_stats.keyAt) {
     uint64_t latency = Micros() - g_stats.keyAt;
     g_stats.worstKeyToPresent = std::max(g_stats.worstKeyToPresent, latency);
@@ -431,6 +440,23 @@ void HandleText(const char* text) {
   }
 }
 
+// The buttons as the window's events left them, one event at a time (the system's own state
+// is already past a quick click by the time its events are handled).
+uint16_t g_buttons = 0;
+
+uint16_t ButtonBit(uint8_t button) {
+  switch (button) {
+    case SDL_BUTTON_LEFT:
+      return 1;
+    case SDL_BUTTON_RIGHT:
+      return 2;
+    case SDL_BUTTON_MIDDLE:
+      return 4;
+    default:
+      return 0;
+  }
+}
+
 void UpdateMouseFromPointer(uint16_t buttons) {
   machine::MouseState& m = machine::Mouse();
   if (g_warped) {
@@ -441,14 +467,6 @@ void UpdateMouseFromPointer(uint16_t buttons) {
   PixelToMouse(g_pointerX, g_pointerY, std::max(1, g_shown.width), std::max(1, g_shown.height),
                m.minX, m.maxX, m.minY, m.maxY, ux, uy);
   machine::SetMouseFromHost(ux, uy, buttons);
-}
-
-uint16_t Buttons(uint32_t state) {
-  uint16_t b = 0;
-  if (state & SDL_BUTTON_LMASK) b |= 1;
-  if (state & SDL_BUTTON_RMASK) b |= 2;
-  if (state & SDL_BUTTON_MMASK) b |= 4;
-  return b;
 }
 
 void PointerAt(int windowX, int windowY) {
@@ -479,6 +497,11 @@ void Handle(const SDL_Event& e) {
       if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
         machine::RequestClose();
         machine::PushKey(0);
+      }
+      if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST && g_buttons) {
+        // Buttons let go outside the window send no event here.
+        g_buttons = 0;
+        UpdateMouseFromPointer(g_buttons);
       }
       g_forcePresent = true;
       g_surfaceStale = true;
@@ -511,12 +534,17 @@ void Handle(const SDL_Event& e) {
       break;
     case SDL_MOUSEMOTION:
       PointerAt(e.motion.x, e.motion.y);
-      UpdateMouseFromPointer(Buttons(e.motion.state));
+      UpdateMouseFromPointer(g_buttons);
       break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
       PointerAt(e.button.x, e.button.y);
-      UpdateMouseFromPointer(Buttons(SDL_GetMouseState(nullptr, nullptr)));
+      if (e.type == SDL_MOUSEBUTTONDOWN) {
+        g_buttons = uint16_t(g_buttons | ButtonBit(e.button.button));
+      } else {
+        g_buttons = uint16_t(g_buttons & ~ButtonBit(e.button.button));
+      }
+      UpdateMouseFromPointer(g_buttons);
       break;
     default:
       break;
@@ -555,6 +583,7 @@ int MillisToNextTick(uint64_t now) {
 }
 
 void Poll(machine::PollKind kind) {
+  if (g_pollHook) g_pollHook(kind);
   ++g_stats.polls;
   uint64_t now = Micros();
   if (kind == machine::PollKind::KeyWait) {
@@ -647,7 +676,24 @@ bool SoftwareRasteriser() {
   return false;
 }
 
+// Whether the machine may have a graphics processor: on Linux one shows as a device in
+// /dev/dri (a desktop over the network or a virtual display has none, and draws on the
+// processor); elsewhere the renderer is asked.
+bool GraphicsProcessorLikely() {
+#if defined(__linux__)
+  std::error_code ec;
+  std::filesystem::directory_iterator dri("/dev/dri", ec);
+  return !ec && dri != std::filesystem::directory_iterator();
+#else
+  return true;
+#endif
+}
+
 }  // namespace
+
+uint64_t MachineMicros() {
+  return Micros();
+}
 
 bool OpenWindow(std::string& error) {
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
@@ -666,21 +712,28 @@ bool OpenWindow(std::string& error) {
     return false;
   }
   SDL_SetWindowMinimumSize(g_window, 320, 240);
-  g_renderer = SDL_CreateRenderer(g_window, -1, SDL_RENDERER_ACCELERATED);
-  if (!g_renderer) g_renderer = SDL_CreateRenderer(g_window, -1, SDL_RENDERER_SOFTWARE);
-  if (!g_renderer) {
-    error = SDL_GetError();
-    SDL_DestroyWindow(g_window);
-    g_window = nullptr;
-    return false;
-  }
   // A software rasteriser (a desktop without a graphics processor) would redraw the whole
   // window at every present; then the window's own pixels are drawn, only where they change.
+  // Where no graphics processor can be there at all the renderer is not even tried: making
+  // one on a software rasteriser alone takes a tenth of a second.
   const char* choice = std::getenv("KRYPTWALK_PRESENT");
-  bool surface = choice ? std::strcmp(choice, "surface") == 0 : SoftwareRasteriser();
+  bool surface = choice ? std::strcmp(choice, "surface") == 0 : !GraphicsProcessorLikely();
+  if (!surface) {
+    g_renderer = SDL_CreateRenderer(g_window, -1, SDL_RENDERER_ACCELERATED);
+    if (!g_renderer) g_renderer = SDL_CreateRenderer(g_window, -1, SDL_RENDERER_SOFTWARE);
+    if (!g_renderer) {
+      error = SDL_GetError();
+      SDL_DestroyWindow(g_window);
+      g_window = nullptr;
+      return false;
+    }
+    if (!choice && SoftwareRasteriser()) {
+      SDL_DestroyRenderer(g_renderer);
+      g_renderer = nullptr;
+      surface = true;
+    }
+  }
   if (surface) {
-    SDL_DestroyRenderer(g_renderer);
-    g_renderer = nullptr;
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (!SDL_GetWindowSurface(g_window)) {
       error = SDL_GetError();
@@ -739,13 +792,84 @@ bool SawGraphicsMode() {
 void PrintStats() {
   uint64_t ms = Micros() / 1000;
   std::fprintf(stderr,
-               "kryptwalk: %llu ms, %llu polls, %llu presents, %llu sleeps, %llu keys, "
-               "key to present: mean %.2f ms, worst %.2f ms\n",
-               (unsigned long long)ms, (unsigned long long)g_stats.polls,
+               "kryptwalk: %llu ms, first frame after %.1f ms, %llu polls, %llu presents, "
+               "%llu sleeps, %llu keys, key to present: mean %.2f ms, worst %.2f ms\n",
+               (unsigned long long)ms, g_stats.firstFrameMillis, (unsigned long long)g_stats.polls,
                (unsigned long long)g_stats.presents, (unsigned long long)g_stats.sleeps,
                (unsigned long long)g_stats.keys,
                g_stats.keyPresents ? g_stats.totalKeyToPresent / 1000.0 / g_stats.keyPresents : 0.0,
                g_stats.worstKeyToPresent / 1000.0);
+}
+
+// --- what the window's tests inject ----------------------------------------------------
+
+void SetPollHook(void (*hook)(machine::PollKind kind)) {
+  g_pollHook = hook;
+}
+
+void InjectKey(const char* name) {
+  SDL_Scancode code = SDL_GetScancodeFromName(name);
+  SDL_Event e{};
+  e.type = SDL_KEYDOWN;
+  e.key.windowID = SDL_GetWindowID(g_window);
+  e.key.state = SDL_PRESSED;
+  e.key.keysym.scancode = code;
+  e.key.keysym.sym = SDL_GetKeyFromScancode(code);
+  SDL_PushEvent(&e);
+  SDL_Keycode sym = e.key.keysym.sym;
+  if (sym >= 32 && sym < 127) {
+    SDL_Event text{};
+    text.type = SDL_TEXTINPUT;
+    text.text.windowID = e.key.windowID;
+    text.text.text[0] = char(sym);
+    SDL_PushEvent(&text);
+  }
+  e.type = SDL_KEYUP;
+  e.key.state = SDL_RELEASED;
+  SDL_PushEvent(&e);
+}
+
+namespace {
+// The window position (in points) of the centre of screen pixel (x, y).
+void WindowPointOf(int x, int y, int& wx, int& wy) {
+  int width = std::max(1, g_shown.width), height = std::max(1, g_shown.height);
+  double ox, oy;
+  ScreenToOutput(Placement(), width, height, x, y, ox, oy);
+  int winW = 1, winH = 1, outW = 1, outH = 1;
+  SDL_GetWindowSize(g_window, &winW, &winH);
+  OutputSize(outW, outH);
+  wx = int(ox * winW / std::max(1, outW));
+  wy = int(oy * winH / std::max(1, outH));
+}
+}  // namespace
+
+void InjectPointer(int x, int y) {
+  SDL_Event e{};
+  e.type = SDL_MOUSEMOTION;
+  e.motion.windowID = SDL_GetWindowID(g_window);
+  WindowPointOf(x, y, e.motion.x, e.motion.y);
+  SDL_PushEvent(&e);
+}
+
+void InjectClick(int x, int y, int button) {
+  InjectPointer(x, y);
+  SDL_Event e{};
+  e.type = SDL_MOUSEBUTTONDOWN;
+  e.button.windowID = SDL_GetWindowID(g_window);
+  e.button.button = uint8_t(button);
+  e.button.state = SDL_PRESSED;
+  e.button.clicks = 1;
+  WindowPointOf(x, y, e.button.x, e.button.y);
+  SDL_PushEvent(&e);
+  e.type = SDL_MOUSEBUTTONUP;
+  e.button.state = SDL_RELEASED;
+  SDL_PushEvent(&e);
+}
+
+void InjectQuit() {
+  SDL_Event e{};
+  e.type = SDL_QUIT;
+  SDL_PushEvent(&e);
 }
 
 }  // namespace sdlhost

@@ -9,9 +9,13 @@
 // way) the changed rows are scaled into the window's own pixels.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace sdlhost {
+
+// The machine's clock: microseconds since the machine booted. Callable from any thread.
+uint64_t MachineMicros();
 
 // Opens the window; false with a one-line reason when there is no display.
 bool OpenWindow(std::string& error);
