@@ -1,5 +1,7 @@
 #include "board/quest_reader.h"
 
+#include "board/quest_writer.h"
+
 #include <cstring>
 
 #include "board/board.h"
@@ -208,6 +210,10 @@ bool ReadNumberField(int16_t& value) {
   return true;
 }
 
+bool HasByteOrderMark(const std::vector<uint8_t>& text) {
+  return text.size() >= 3 && text[0] == 0xEF && text[1] == 0xBB && text[2] == 0xBF;
+}
+
 void ListQuests(std::string_view pattern) {
   int count = 0;
   DirSearch search;
@@ -222,6 +228,7 @@ void ListQuests(std::string_view pattern) {
 void ReadQuest() {
   StartRead();
   QuestNames[1] = "";
+  RecoverInterruptedSaves();
   ListQuests("QUESTS\\*.qst");
   for (int i = 1; i <= 99; ++i) {
     // The name without its extension.
@@ -250,6 +257,9 @@ void LoadQuest(std::string_view name) {
     return;
   }
   if (uint16_t error = LoadTextFile(g_file)) RunError(error);
+  // Many editors of today begin a text file with a UTF-8 byte-order mark; it is no part of a
+  // DOS text file and would shift every field of the first lines.
+  if (HasByteOrderMark(g_file.readBuffer)) g_file.readPos = 3;
 
   for (int i = 0; i < 4; ++i) ShowMessage("", 2);
   ShowMessage("Loading quest " + fileName, 32);

@@ -11,11 +11,15 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Fills QuestNames[1], QuestNames[2], ... with the names of the files matching the pattern,
 // in the order the directory search gives them, at most 99; the entry after the last is
 // empty.
 void ListQuests(std::string_view pattern);
+
+// Whether a file's text begins with a UTF-8 byte-order mark, which the reader skips.
+bool HasByteOrderMark(const std::vector<uint8_t>& text);
 
 // Lists the quest library, lets the player pick a quest and reads it. Afterwards
 // MapSectionSeen tells whether the quest can be played, QuestLoaded whether it can be edited.

@@ -1,6 +1,8 @@
 #include "board/quest_writer.h"
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "board/board.h"
 #include "console/console.h"
@@ -37,13 +39,56 @@ uint16_t WriteNewFile(DosFile& old, DosFile& out) {
   return error;
 }
 
+// The backup: the previous version, byte for byte.
+bool WriteBackup(const std::string& bak, const std::vector<uint8_t>& previous) {
+  DosFile out;
+  if (CreateFile(out, bak) != 0) return false;
+  uint16_t error =
+      previous.empty() ? 0 : WriteBytes(out, previous.data(), uint32_t(previous.size()));
+  if (!error) error = CommitFile(out);
+  uint16_t closed = CloseFile(out);
+  if (error || closed) {
+    DeleteFile(bak);
+    return false;
+  }
+  return FileExists(bak);
+}
+
+// Whether a file is a whole new version as the writer leaves it: its last line is the map
+// part's closing line.
+bool Complete(const std::vector<uint8_t>& text) {
+  static const std::string end = "| end of file.\r\n";
+  return text.size() >= end.size() &&
+         std::equal(end.begin(), end.end(), text.end() - long(end.size()));
+}
+
 }  // namespace
+
+void RecoverInterruptedSaves() {
+  DirSearch search;
+  std::vector<std::string> names;
+  for (uint16_t result = FindFirst("QUESTS\\*.$$$", 0x27, search); result == 0;
+       result = FindNext(search)) {
+    names.push_back(FoundName(search));
+  }
+  for (const std::string& name : names) {
+    const std::string base = "QUESTS\\" + name.substr(0, name.size() - 4);
+    if (FileExists(base + ".QST")) continue;
+    DosFile fresh;
+    if (OpenForReading(fresh, base + ".$$$") != 0) continue;
+    bool complete = LoadTextFile(fresh) == 0 && Complete(fresh.readBuffer);
+    CloseFile(fresh);
+    if (complete) RenameFile(base + ".$$$", base + ".QST");
+  }
+}
 
 void WriteQuest() {
   const std::string base = "QUESTS\\" + QuestFileName.str();
   const std::string bak = base + ".BAK", qst = base + ".QST";
-  // The new version is written in full under this name before the old one is touched.
+  // The new version is written in full under this name, and flushed to the disk, before the
+  // old one is touched.
   const std::string fresh = base + ".$$$";
+  RecoverInterruptedSaves();
 
   DosFile old, out;
   if (OpenForReading(old, qst) != 0) return Failed();
@@ -51,11 +96,13 @@ void WriteQuest() {
     CloseFile(old);
     return Failed();
   }
+  const std::vector<uint8_t> previous = old.readBuffer;
   if (CreateFile(out, fresh) != 0) {
     CloseFile(old);
     return Failed();
   }
   uint16_t error = WriteNewFile(old, out);
+  if (!error) error = CommitFile(out);
   CloseFile(old);
   uint16_t closed = CloseFile(out);
   if (error || closed) {
@@ -63,15 +110,13 @@ void WriteQuest() {
     return Failed();
   }
 
+  // The previous version becomes the backup as a copy: the quest file stays where it is until
+  // the new version takes its place in one step, so that whenever the program is stopped the
+  // quest file is whole, old or new.
   if (FileExists(bak)) DeleteFile(bak);
-  if (RenameFile(qst, bak) != 0 || !FileExists(bak)) {
+  if (!WriteBackup(bak, previous) || ReplaceFile(fresh, qst) != 0) {
     DeleteFile(fresh);
     return Failed();
-  }
-  if (uint16_t moved = RenameFile(fresh, qst)) {
-    // Put the previous version back before stopping.
-    RenameFile(bak, qst);
-    RunError(moved);
   }
   ShowMessage("File saved as " + QuestFileName.str() + ".QST", 2);
 }

@@ -4,6 +4,12 @@
 // previous file is kept as QUESTS\<QuestFileName>.BAK.
 #pragma once
 
-// Reports its outcome on the message line. Whatever fails, the quest file holds either its
-// previous or its new version.
+// Reports its outcome on the message line. Whatever fails, and wherever the program is
+// stopped, the quest file holds either its previous or its new version.
 void WriteQuest();
+
+// A save that an older build of the program moved the quest out of the way for, and that was
+// stopped before it moved the new version in, left that version whole as QUESTS\<name>.$$$
+// and no QUESTS\<name>.QST: it becomes the quest file again. A lone backup is left alone (the
+// quest may have been deleted on purpose). Run before the library is listed and before saving.
+void RecoverInterruptedSaves();

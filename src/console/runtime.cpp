@@ -175,6 +175,15 @@ uint16_t RenameFile(std::string_view from, std::string_view to) {
   return machine::DosRename(std::string(from), std::string(to));
 }
 
+uint16_t ReplaceFile(std::string_view from, std::string_view to) {
+  return machine::DosReplace(std::string(from), std::string(to));
+}
+
+uint16_t CommitFile(DosFile& file) {
+  if (!file.isOpen) return machine::dos::FileNotOpen;
+  return machine::DosCommit(file.handle);
+}
+
 uint16_t FileAttributes(std::string_view name, uint8_t& attributes) {
   attributes = 0;
   return machine::DosGetAttributes(std::string(name), attributes);

@@ -64,8 +64,13 @@ bool EndOfText(const DosFile& file);
 bool ReadTextLine(DosFile& file, std::string& line);
 uint16_t WriteTextLine(DosFile& file, std::string_view line);
 
+// Flushes what was written to the disk (DOS 68h).
+uint16_t CommitFile(DosFile& file);
+
 uint16_t DeleteFile(std::string_view name);
 uint16_t RenameFile(std::string_view from, std::string_view to);
+// Puts `from` in the place of `to` in one step, `to` existing or not.
+uint16_t ReplaceFile(std::string_view from, std::string_view to);
 uint16_t FileAttributes(std::string_view name, uint8_t& attributes);
 
 // Directory search with an attribute mask; names in capitals, sorted.

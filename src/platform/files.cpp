@@ -56,22 +56,37 @@ bool SplitPath(const std::string& dosPath, std::vector<std::string>& parts) {
   return true;
 }
 
-// The name in folder that equals name ignoring case; the exact name wins.
-std::string MatchInFolder(const std::string& folder, const std::string& name) {
-  struct stat st;
-  std::string exact = folder + "/" + name;
-  if (::lstat(exact.c_str(), &st) == 0) return name;
+// The names in folder that equal name ignoring case, in byte order.
+std::vector<std::string> NamesLike(const std::string& folder, const std::string& name) {
+  std::vector<std::string> found;
   DIR* dir = ::opendir(folder.c_str());
-  if (!dir) return name;
-  std::string wanted = Upper(name), found;
-  std::vector<std::string> candidates;
+  if (!dir) return found;
+  std::string wanted = Upper(name);
   while (dirent* entry = ::readdir(dir)) {
-    if (Upper(entry->d_name) == wanted) candidates.push_back(entry->d_name);
+    if (Upper(entry->d_name) == wanted) found.push_back(entry->d_name);
   }
   ::closedir(dir);
-  if (candidates.empty()) return name;
-  std::sort(candidates.begin(), candidates.end());
-  return candidates.front();
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
+// The host name a DOS name stands for in folder. DOS knows no case: of host names that differ
+// only in case the first in byte order (capitals before small letters: A.QST before a.qst)
+// is the one DOS sees, whatever case the program spells it in, and the others are hidden
+// from it. A name that does not exist stays as the program gave it.
+std::string MatchInFolder(const std::string& folder, const std::string& name) {
+  std::vector<std::string> found = NamesLike(folder, name);
+  return found.empty() ? name : found.front();
+}
+
+// Makes what was written to a folder's entries (a new name, a rename) last a power cut.
+void SyncFolderOf(const std::string& host) {
+  size_t slash = host.rfind('/');
+  std::string folder = slash == std::string::npos ? "." : host.substr(0, slash);
+  int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
 }
 
 uint16_t FromErrno(int error, bool reading) {
@@ -311,6 +326,50 @@ uint16_t DosRename(const std::string& from, const std::string& to) {
   // DOS never renames over an existing name.
   if (::lstat(target.c_str(), &st) == 0) return dos::AccessDenied;
   return ::rename(source.c_str(), target.c_str()) == 0 ? 0 : FromErrno(errno, false);
+}
+
+uint16_t DosReplace(const std::string& from, const std::string& to) {
+  std::string source = HostPath(from), target = HostPath(to);
+  if (source.empty() || target.empty()) return dos::PathNotFound;
+  struct stat st;
+  if (::stat(source.c_str(), &st) != 0) return MissingError(source);
+  if (::lstat(target.c_str(), &st) == 0 && (S_ISDIR(st.st_mode) || (st.st_mode & S_IWUSR) == 0)) {
+    return dos::AccessDenied;
+  }
+  // The host's rename puts the new file in the old one's place in one step: at every moment
+  // the target name holds one of the two, whole.
+  if (::rename(source.c_str(), target.c_str()) != 0) return FromErrno(errno, false);
+  SyncFolderOf(target);
+  return 0;
+}
+
+uint16_t DosCommit(Handle handle) {
+  int* fd = Slot(handle);
+  if (!fd) return dos::InvalidHandle;
+  if (::fsync(*fd) != 0 && errno != EINVAL && errno != EROFS) return dos::DiskWriteError;
+  return 0;
+}
+
+std::vector<std::string> CaseClashes(const std::string& dosFolder) {
+  std::vector<std::string> clashes;
+  std::string folder = dosFolder.empty() ? g_workingFolder : HostPath(dosFolder);
+  if (folder.empty()) return clashes;
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return clashes;
+  std::vector<std::pair<std::string, std::string>> names;  // upper, host
+  while (dirent* entry = ::readdir(dir)) {
+    std::string name = entry->d_name;
+    if (name != "." && name != "..") names.emplace_back(Upper(name), name);
+  }
+  ::closedir(dir);
+  std::sort(names.begin(), names.end());
+  for (size_t i = 1; i < names.size(); ++i) {
+    if (names[i].first != names[i - 1].first) continue;
+    size_t first = i - 1;
+    while (first > 0 && names[first - 1].first == names[i].first) --first;
+    clashes.push_back(names[i].second + " is hidden by " + names[first].second);
+  }
+  return clashes;
 }
 
 uint16_t DosFindFirst(const std::string& pattern, uint8_t attributeMask, SearchRecord& record) {

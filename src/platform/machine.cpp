@@ -4,6 +4,8 @@
 #include "platform/machine_internal.h"
 
 #include <algorithm>
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -97,6 +99,9 @@ void LogSpeaker() {
 
 void Boot(const Host& host, uint32_t timeOfDayAtBoot) {
   g_host = host;
+  // A write past the host's limit on file sizes fails like any other failed write (the
+  // program reports it) instead of ending the process.
+  std::signal(SIGXFSZ, SIG_IGN);
   g_bootHundredths = timeOfDayAtBoot % HundredthsPerDay;
   // The first tick at or after the time asked for.
   g_bootTicks = uint32_t((uint64_t(g_bootHundredths) * TimerHz + 6553599ull) / 6553600ull);
@@ -432,6 +437,11 @@ void TeletypeOut(uint8_t c) {
     }
     g_cursorRow = TextRows - 1;
   }
+}
+
+void HostNotice(const std::string& line) {
+  std::fprintf(stderr, "Kryptwalk: %s\n", line.c_str());
+  std::fflush(stderr);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -180,6 +180,10 @@ constexpr uint8_t AttrDirectory = 0x10;
 constexpr uint8_t AttrArchive = 0x20;
 }  // namespace dos
 
+// A line for the player on the host's standard error, beside the DOS screen (a missing
+// file of the game, for one): what went wrong and where, so the installation can be mended.
+void HostNotice(const std::string& line);
+
 // The working folder (host path) that DOS paths are relative to.
 void SetWorkingFolder(const std::string& hostPath);
 const std::string& WorkingFolder();
@@ -201,6 +205,16 @@ uint16_t DosFileSize(Handle handle, uint32_t& size);
 uint16_t DosGetAttributes(const std::string& path, uint8_t& attributes);  // 4300h
 uint16_t DosDelete(const std::string& path);                              // 41h
 uint16_t DosRename(const std::string& from, const std::string& to);       // 56h
+// Puts a file in the place of another in one step (the target may exist; a folder or a
+// read-only file is not replaced), as the network redirector's rename-over does; the folder's
+// entries are flushed to disk after it.
+uint16_t DosReplace(const std::string& from, const std::string& to);
+// 68h: flushes what was written to an open file to the disk.
+uint16_t DosCommit(Handle handle);
+// Names in a folder (a DOS path, empty for the working folder) that differ only in case from
+// one before them in byte order: "a.qst is hidden by A.QST", one line each. DOS sees only
+// the first of such names.
+std::vector<std::string> CaseClashes(const std::string& dosFolder);
 
 // Directory search (4Eh / 4Fh). Only names that fit 8.3 are offered, in capitals, sorted
 // by name, so the same folder lists the same everywhere.

@@ -109,12 +109,24 @@ void MaskLine(bool masked) {
   machine::EnableInterrupts();
 }
 
+// The fatal I/O stop for a sample file, which also names the file and the reason on the
+// host's standard error, so that the player can mend the installation.
+[[noreturn]] void SampleFileStop(std::string_view name, uint16_t code) {
+  std::string reason = code == machine::dos::FileNotFound   ? "is missing"
+                       : code == machine::dos::PathNotFound ? "is missing (so is its folder)"
+                       : code == machine::dos::DiskReadError
+                           ? "is shorter than its headers say (damaged or cut short)"
+                           : "cannot be read (DOS error " + std::to_string(code) + ")";
+  machine::HostNotice("the sound file " + std::string(name) + " " + reason);
+  RunError(code);
+}
+
 // A read that must deliver every byte; a short file is the fatal stop 100.
 void ReadExactly(DosFile& file, void* buffer, uint32_t count) {
   uint32_t got = 0;
   uint16_t error = ReadBytes(file, buffer, count, got);
-  if (error) RunError(error);
-  if (got < count) RunError(machine::dos::DiskReadError);
+  if (error) SampleFileStop(file.name, error);
+  if (got < count) SampleFileStop(file.name, machine::dos::DiskReadError);
 }
 
 uint32_t Le32(const uint8_t* p) {
@@ -130,7 +142,7 @@ bool FindChunk(DosFile& file, uint64_t q, uint32_t fileSize, const char* id, uin
                uint32_t& size) {
   while (q < fileSize) {
     uint16_t error = SeekFile(file, uint32_t(q));
-    if (error) RunError(error);
+    if (error) SampleFileStop(file.name, error);
     uint8_t header[8];
     ReadExactly(file, header, 8);
     size = Le32(header + 4);
@@ -253,10 +265,10 @@ int AllocDmaBuffer(uint32_t size) {
 int LoadWav(std::string_view name, SampleSlot& slot) {
   DosFile file;
   uint16_t error = OpenForReading(file, name);
-  if (error) RunError(error);
+  if (error) SampleFileStop(name, error);
   uint32_t fileSize = 0;
   error = SizeOfFile(file, fileSize);
-  if (error) RunError(error);
+  if (error) SampleFileStop(name, error);
 
   uint8_t riff[12];
   ReadExactly(file, riff, 12);

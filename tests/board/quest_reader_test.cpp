@@ -236,6 +236,21 @@ TEST_F(ReaderTest, LowerCaseNamesLfLinesAndLongLines) {
   EXPECT_EQ(FloorLayer[Cells - 1], 1);
 }
 
+// A byte-order mark at the start, as many editors write one, is skipped; elsewhere the same
+// bytes are read as they are.
+TEST_F(ReaderTest, AByteOrderMarkAtTheStartIsSkipped) {
+  Lines header = Header();
+  Put("QUESTS/A.QST", "\xEF\xBB\xBF" + Join(header + Record("Ann") + PlainMap()));
+  LoadQuest("A");
+  EXPECT_EQ(QuestTitle.str(), "Tests");
+  EXPECT_EQ(MessageLines[3].str(), "Quest version 100");
+  EXPECT_TRUE(MapSectionSeen);
+  header[1] = Field("Author:", "\xEF\xBB\xBFUs");
+  Put("QUESTS/B.QST", Join(header + Record("Ann") + PlainMap()));
+  LoadQuest("B");
+  EXPECT_EQ(QuestAuthor.str(), "\xEF\xBB\xBFUs");
+}
+
 TEST_F(ReaderTest, MapValueLines) {
   Layers l = SampleLayers();
   Lines map = MapPart(l.floors, l.doors, l.specials);

@@ -1,5 +1,6 @@
 #include "board/quest_writer.h"
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -119,8 +120,10 @@ TEST_F(WriterTest, LowerCaseFilesAreSavedInPlace) {
     names.push_back(entry.path().filename().string());
   }
   std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"Q.BAK", "Q.QST"}));
+  // The quest keeps the name it had; the new backup is named as the program spells it.
+  EXPECT_EQ(names, (std::vector<std::string>{"Q.BAK", "q.qst"}));
   EXPECT_EQ(Get("quests/Q.BAK"), Join(Header() + Record("Ann") + PlainMap(), "\n"));
+  EXPECT_EQ(Get("quests/q.qst"), Expected(Header() + Record("Ann")));
 }
 
 TEST_F(WriterTest, AFailureLeavesTheQuestAsItWas) {
@@ -151,6 +154,28 @@ TEST_F(WriterTest, AFailureLeavesTheQuestAsItWas) {
   EXPECT_EQ(LastMessage(), "Error writing to files, no changes made!");
   EXPECT_FALSE(std::filesystem::exists(folder_ / "QUESTS" / "Q.QST"));
   EXPECT_EQ(Get("QUESTS/Q.BAK"), "older");
+
+  // A read-only quest file is not replaced (its copy has become the backup).
+  Put("QUESTS/Q.QST", old_);
+  ::chmod((folder_ / "QUESTS" / "Q.QST").c_str(), 0444);
+  WriteQuest();
+  ExpectUntouched();
+  EXPECT_EQ(Get("QUESTS/Q.BAK"), old_);
+  ::chmod((folder_ / "QUESTS" / "Q.QST").c_str(), 0644);
+}
+
+// A limit on file sizes (ulimit -f) makes the write of the new version fail like a full disk,
+// instead of ending the program.
+TEST_F(WriterTest, AFileSizeLimitIsAFailedWrite) {
+  Edited(Header() + Record("Ann"));
+  struct rlimit was;
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &was), 0);
+  struct rlimit small = was;
+  small.rlim_cur = 4096;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  WriteQuest();
+  ::setrlimit(RLIMIT_FSIZE, &was);
+  ExpectUntouched();
 }
 
 TEST_F(WriterTest, AReadOnlyFolderIsNotChanged) {
@@ -167,18 +192,44 @@ TEST_F(WriterTest, AReadOnlyFolderIsNotChanged) {
   if (writable) GTEST_SKIP() << "the folder cannot be made read-only for this user";
 }
 
-TEST_F(WriterTest, AFailureAfterTheRenameIsTheFatalStop) {
-  // A second file whose name differs only in case takes the quest's name once the quest
-  // has become the backup, so the new version cannot be moved in place.
+// Two files whose names differ only in case (copied in by hand): DOS sees the first in byte
+// order, and the save acts on that file alone.
+TEST_F(WriterTest, ANameThatDiffersOnlyInCaseIsLeftAlone) {
   Edited(Header() + Record("Ann"));
   Put("QUESTS/q.qst", "other");
-  try {
-    WriteQuest();
-    FAIL() << "no fatal stop";
-  } catch (const ProgramExit& exit) {
-    EXPECT_EQ(exit.code, 5);
-  }
+  WriteQuest();
+  EXPECT_EQ(LastMessage(), "File saved as Q.QST");
+  EXPECT_EQ(Get("QUESTS/Q.QST"), Expected(Header() + Record("Ann")));
   EXPECT_EQ(Get("QUESTS/Q.BAK"), old_);
   EXPECT_EQ(Get("QUESTS/q.qst"), "other");
-  EXPECT_EQ(Get("QUESTS/Q.$$$"), Expected(Header() + Record("Ann")));
+  EXPECT_FALSE(std::filesystem::exists(folder_ / "QUESTS" / "Q.$$$"));
+  // Saved again, it is still the same file that changes.
+  SpecialLayer[0] = 1;
+  WriteQuest();
+  EXPECT_EQ(Get("QUESTS/q.qst"), "other");
+  EXPECT_EQ(Get("QUESTS/Q.QST"), Expected(Header() + Record("Ann")));
+}
+
+// What a save stopped half-way by an older build left: the new version whole under .$$$ and
+// no quest file. The next listing makes it the quest again; anything less is left alone.
+TEST_F(WriterTest, AnInterruptedSaveIsRecoveredAtTheNextListing) {
+  Lines header = Header() + Record("Ann");
+  Edited(header);
+  std::string whole = Expected(header);
+  std::filesystem::remove(folder_ / "QUESTS" / "Q.QST");
+  Put("QUESTS/Q.BAK", old_);
+  Put("QUESTS/Q.$$$", whole);
+  Put("QUESTS/CUT.$$$", whole.substr(0, whole.size() - 3));  // stopped while writing it
+  Put("QUESTS/GONE.BAK", old_);                              // a quest deleted on purpose
+  Put("QUESTS/KEPT.QST", old_);
+  Put("QUESTS/KEPT.$$$", whole);  // a quest file is there: the stray new version stays aside
+  RecoverInterruptedSaves();
+  EXPECT_EQ(Get("QUESTS/Q.QST"), whole);
+  EXPECT_FALSE(std::filesystem::exists(folder_ / "QUESTS" / "Q.$$$"));
+  EXPECT_EQ(Get("QUESTS/Q.BAK"), old_);
+  EXPECT_FALSE(std::filesystem::exists(folder_ / "QUESTS" / "CUT.QST"));
+  EXPECT_TRUE(std::filesystem::exists(folder_ / "QUESTS" / "CUT.$$$"));
+  EXPECT_FALSE(std::filesystem::exists(folder_ / "QUESTS" / "GONE.QST"));
+  EXPECT_EQ(Get("QUESTS/KEPT.QST"), old_);
+  EXPECT_EQ(Get("QUESTS/KEPT.$$$"), whole);
 }

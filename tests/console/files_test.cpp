@@ -89,3 +89,42 @@ TEST_F(FilesTest, DeleteAndRenameKeepDosRules) {
   EXPECT_EQ(DeleteFile("A.QST"), machine::dos::FileNotFound);
   EXPECT_EQ(DeleteFile("NOWHERE\\A.QST"), machine::dos::PathNotFound);
 }
+
+// Names that differ only in case are one name to DOS: it sees the first in byte order,
+// whatever case the program spells it in, and every call on that name acts on that file alone.
+TEST_F(FilesTest, OfNamesThatDifferOnlyInCaseDosSeesTheFirst) {
+  Put("QUESTS/a.qst", "small");
+  Put("QUESTS/A.QST", "capital");
+  Put("QUESTS/b.qst", "b");
+  DosFile file;
+  for (const char* name : {"QUESTS\\A.QST", "quests\\a.qst", "QUESTS\\a.QST"}) {
+    ASSERT_EQ(OpenForReading(file, name), 0) << name;
+    ASSERT_EQ(LoadTextFile(file), 0);
+    std::string line;
+    ReadTextLine(file, line);
+    EXPECT_EQ(line, "capital") << name;
+    CloseFile(file);
+  }
+  DirSearch search;
+  std::vector<std::string> names;
+  for (uint16_t error = FindFirst("QUESTS\\*.QST", 0, search); error == 0;
+       error = FindNext(search)) {
+    names.push_back(FoundName(search));
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"A.QST", "B.QST"}));
+  EXPECT_EQ(machine::CaseClashes("QUESTS"), std::vector<std::string>{"a.qst is hidden by A.QST"});
+  EXPECT_TRUE(machine::CaseClashes("").empty());
+
+  // Replacing puts a file in that one's place and leaves the hidden one alone.
+  Put("QUESTS/A.NEW", "newer");
+  EXPECT_EQ(ReplaceFile("QUESTS\\A.NEW", "quests\\a.qst"), 0);
+  EXPECT_EQ(Get("QUESTS/A.QST"), "newer");
+  EXPECT_EQ(Get("QUESTS/a.qst"), "small");
+  EXPECT_FALSE(std::filesystem::exists(folder_ / "QUESTS" / "A.NEW"));
+  // Into a free name too; not over a folder.
+  EXPECT_EQ(ReplaceFile("QUESTS\\B.QST", "QUESTS\\C.QST"), 0);
+  EXPECT_EQ(Get("QUESTS/C.QST"), "b");
+  std::filesystem::create_directories(folder_ / "QUESTS" / "D.QST");
+  EXPECT_EQ(ReplaceFile("QUESTS\\C.QST", "QUESTS\\D.QST"), machine::dos::AccessDenied);
+  EXPECT_EQ(ReplaceFile("QUESTS\\NONE.QST", "QUESTS\\C.QST"), machine::dos::FileNotFound);
+}

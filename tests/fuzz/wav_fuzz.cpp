@@ -21,6 +21,13 @@ std::filesystem::path Folder() {
     auto path =
         std::filesystem::temp_directory_path() / ("kw_fuzz_wav_" + std::to_string(::getpid()));
     std::filesystem::create_directories(path / "SOUND");
+    // The folder goes when the fuzzer ends its run.
+    std::atexit([] {
+      std::error_code ignored;
+      std::filesystem::remove_all(std::filesystem::temp_directory_path(ignored) /
+                                      ("kw_fuzz_wav_" + std::to_string(::getpid())),
+                                  ignored);
+    });
     return path;
   }();
   return folder;

@@ -248,10 +248,11 @@ TEST_F(BitmapTest, AFileShorterThanItsHeaderIsTheFatalStop) {
       {50, false},                // no palette
       {whole.size() - 1, false},  // the top row is one byte short
   };
-  for (const auto& [length, info] : cases) {
+  for (const auto& [length, infoOnly] : cases) {
     SCOPED_TRACE(length);
     Put("P", whole.substr(0, length));
     std::string out;
+    const bool info = infoOnly;  // a lambda takes no structured binding in C++20
     int code = Stop(
         [&] {
           PictureSlot slot;

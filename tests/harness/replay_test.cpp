@@ -26,18 +26,30 @@ TEST(ScriptTest, ParsesKeysTextMouseAndTiming) {
 }
 
 TEST(ScriptTest, ABadTokenIsNamedWithItsLine) {
-  const std::pair<const char*, const char*> cases[] = {
+  using namespace std::string_literals;
+  const std::pair<std::string, std::string> cases[] = {
       {"Up\nSideways\n", "line 2: unknown key or command 'Sideways'"},
       {"gap x", "line 1: not a number from 0 to 8640000: 'x'"},
       {"mouse 1 2", "line 1: a number must follow 'mouse'"},
       {"\n\n\"open", "line 3: unterminated text \"open"},
       {"dump", "line 1: a file name must follow 'dump'"},
+      // A zero byte (a script saved as UTF-16 is full of them) or any byte that is not text.
+      {"Up\nDown\0 Enter"s,
+       "line 2: a byte a script cannot hold (00h): a script is plain text "
+       "(was it saved as UTF-16?)"},
+      {"Up\n\xFF\xFEU\0p",
+       "line 2: a byte a script cannot hold (FFh): a script is plain text "
+       "(was it saved as UTF-16?)"},
+      {"Up # a comment may say caf\xC3\xA9\nDown\x01",
+       "line 2: a byte a script cannot hold "
+       "(01h): a script is plain text (was it saved "
+       "as UTF-16?)"},
   };
   for (const auto& [text, message] : cases) {
     headless::Script script;
     std::string error;
     EXPECT_FALSE(headless::ParseScript(text, script, error)) << text;
-    EXPECT_EQ(error, message);
+    EXPECT_EQ(error, message) << text;
   }
 }
 

@@ -161,6 +161,47 @@ TEST_F(CheckerTest, EachFaultIsNamed) {
   }
 }
 
+// Damage a text editor or a cut-off copy does to the file itself, which the reader passes over
+// without a word.
+TEST_F(CheckerTest, DamagedFilesAreNamed) {
+  std::string error;
+  ASSERT_TRUE(MakeQuest(Quest{}.Source(), "BENCH", error)) << error;
+  const std::string whole = Get("QUESTS/BENCH.QST");
+  const size_t map = whole.find("\r\n#") + 2;
+  const size_t doors = whole.find("| mapdor:");
+  std::string records;
+  for (int i = 0; i < 96; ++i) records += Record{"Filler", 1, 4}.Text();
+  std::string crlf;
+  for (char c : records) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  struct Case {
+    const char* what;
+    std::string file;
+    const char* finding;
+  } cases[] = {
+      {"byte-order mark", "\xEF\xBB\xBF" + whole,
+       "the file begins with a UTF-8 byte-order mark; the game skips it, but a DOS text file has "
+       "none"},
+      {"cut inside the doors", whole.substr(0, doors + 40),
+       "the map part ends early: 504 of 1528 values and no \"| end of file.\" line (the reader "
+       "takes the rest as 0: the file may have been cut short)"},
+      {"the last line lost", whole.substr(0, whole.rfind("| end of file.") - 3),
+       "the map part ends early: 1527 of 1528 values and no \"| end of file.\" line (the reader "
+       "takes the rest as 0: the file may have been cut short)"},
+      {"99 records", whole.substr(0, map) + crlf + whole.substr(map),
+       "the file holds 101 entity records, more than 98: the reader stops after the 99th and "
+       "never reads the map (saved from the editor, the board would be blank)"},
+  };
+  for (const Case& c : cases) {
+    Put("QUESTS/BENCH.QST", c.file);
+    const std::string all = Joined(CheckQuest("BENCH"));
+    EXPECT_NE(all.find(std::string(c.finding) + "\n"), std::string::npos)
+        << c.what << ": the findings were\n"
+        << all;
+  }
+  Put("QUESTS/BENCH.QST", whole);
+  EXPECT_EQ(Joined(CheckQuest("BENCH")), "");
+}
+
 TEST_F(CheckerTest, KeysAndTeleportsCountForReach) {
   // The blue key is the monster's, and a rope leads into a room without a door: playable.
   Quest quest;
@@ -219,6 +260,15 @@ TEST_F(CheckerTest, TheCommandPrintsALinePerFindingAndFailsOnAny) {
                              "nothing the heroes reach has effect 20 or 21\n" + quests +
                              "/GOOD.QST: ok\n");
   EXPECT_EQ(run("check " + ShellQuote(quests + "/NONE.QST")).status, 1);
+  // A file beside it whose name differs only in case: one of the two is out of the game's
+  // reach, which the checker says on standard error.
+  std::filesystem::copy_file(folder_ / "QUESTS" / "GOOD.QST", folder_ / "QUESTS" / "good.qst");
+  const ReplayResult twins = run("check " + ShellQuote(quests + "/good.qst"));
+  EXPECT_EQ(twins.status, 0);
+  EXPECT_EQ(twins.output, "kwquest: " + quests +
+                              "/good.qst: GOOD.QST beside it differs only in case; the game sees "
+                              "only GOOD.QST\n" +
+                              quests + "/good.qst: ok\n");
   EXPECT_EQ(run("list").status, 2);
 }
 

@@ -44,6 +44,36 @@ TEST_F(WavTest, ChunksAreSearchedFromTheRiffHeaderAndFromTheFmtChunksEnd) {
   }
 }
 
+// The fatal stop for a sample file also names the file and why, on standard error, beside
+// the DOS screen's "Runtime error".
+TEST_F(WavTest, AStopForASampleFileNamesItOnStandardError) {
+  struct Case {
+    const char* what;
+    const char* file;  // nullptr: no file
+    int result;
+    const char* line;
+  } cases[] = {
+      {"missing", nullptr, 1002, "Kryptwalk: the sound file SOUND\\T.WAV is missing\n"},
+      {"short", "RIFF", 1100,
+       "Kryptwalk: the sound file SOUND\\T.WAV is shorter than its headers say (damaged or cut "
+       "short)\n"},
+  };
+  std::filesystem::create_directories(folder_ / "SOUND");
+  for (const Case& c : cases) {
+    std::filesystem::remove(folder_ / "SOUND" / "T.WAV");
+    if (c.file) Put("SOUND/T.WAV", c.file);
+    SampleSlot slot;
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+    int result = Load(slot);
+    std::string errors = ::testing::internal::GetCapturedStderr();
+    std::string screen = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(result, c.result) << c.what;
+    EXPECT_EQ(errors, c.line) << c.what;
+    EXPECT_EQ(screen, "Runtime error " + std::to_string(c.result - 1000) + "\r\n") << c.what;
+  }
+}
+
 TEST_F(WavTest, BadFilesAreRejectedOrStopTheProgram) {
   const std::string data = Pattern(64);
   const std::string fmt = Fmt(1, 1, 11025, 8);

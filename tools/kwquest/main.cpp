@@ -2,11 +2,13 @@
 // per finding; the exit status is 1 when any quest has a finding, 2 on a wrong command line.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "kwquest/questcheck.h"
 #include "platform/headless/headless.h"
@@ -28,6 +30,28 @@ std::string DosQuestName(const fs::path& path) {
   return stem;
 }
 
+// Files beside this one whose names differ from its name only in case: in the game's folder
+// DOS sees only the first of them in byte order, so one of the two quests cannot be reached.
+void WarnAboutCaseTwins(const fs::path& file) {
+  auto upper = [](std::string s) {
+    for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+  };
+  std::error_code error;
+  fs::path folder = file.parent_path().empty() ? fs::path(".") : file.parent_path();
+  const std::string name = file.filename().string();
+  std::vector<std::string> twins;
+  for (const auto& entry : fs::directory_iterator(folder, error)) {
+    const std::string other = entry.path().filename().string();
+    if (other != name && upper(other) == upper(name)) twins.push_back(other);
+  }
+  for (const std::string& twin : twins) {
+    const std::string& seen = std::min(twin, name);
+    std::fprintf(stderr, "kwquest: %s: %s beside it differs only in case; the game sees only %s\n",
+                 file.string().c_str(), twin.c_str(), seen.c_str());
+  }
+}
+
 // Checks one file in a scratch game folder of its own; false when it has findings.
 bool CheckFile(const std::string& file, const fs::path& scratch) {
   std::vector<std::string> findings;
@@ -47,6 +71,7 @@ bool CheckFile(const std::string& file, const fs::path& scratch) {
       for (std::string& finding : CheckQuest(copyName)) findings.push_back(finding);
     }
   }
+  WarnAboutCaseTwins(file);
   for (const std::string& finding : findings)
     std::printf("%s: %s\n", file.c_str(), finding.c_str());
   if (findings.empty()) std::printf("%s: ok\n", file.c_str());

@@ -6,6 +6,7 @@
 
 #include "board/board.h"
 #include "board/quest_reader.h"
+#include "console/runtime.h"
 #include "view/status.h"
 
 namespace {
@@ -305,6 +306,72 @@ std::vector<std::string> CheckLoadedQuest() {
   return out;
 }
 
+// What the file itself shows besides what the reader makes of it: a byte-order mark, more
+// records than the reader takes, a map part that ends early.
+void CheckFileText(const std::string& name, Findings& out) {
+  DosFile file;
+  if (OpenForReading(file, "QUESTS\\" + name + ".QST") != 0) return;
+  if (LoadTextFile(file) != 0) {
+    CloseFile(file);
+    return;
+  }
+  if (HasByteOrderMark(file.readBuffer)) {
+    out.push_back(
+        "the file begins with a UTF-8 byte-order mark; the game skips it, but a DOS "
+        "text file has none");
+    file.readPos = 3;
+  }
+  std::string line;
+  bool mapLine = false;
+  int records = 0, fields = 0;
+  constexpr int HeaderFields = 10, RecordFields = 23;
+  while (ReadTextLine(file, line)) {
+    if (!line.empty() && line[0] == '#') {
+      mapLine = true;
+      break;
+    }
+    if (!line.empty() && line[0] == '|') continue;
+    if (++fields > HeaderFields && (fields - HeaderFields) % RecordFields == 1) ++records;
+  }
+  if (records > 98 && mapLine) {
+    out.push_back("the file holds " + std::to_string(records) +
+                  " entity records, more than 98: the reader stops after the 99th and never "
+                  "reads the map (saved from the editor, the board would be blank)");
+  }
+  if (mapLine) {
+    // The three layers, each after its label line, one value a line; blank lines before a
+    // value are skipped.
+    const int wanted = 2 * BoardRows * BoardColumns + DoorRows * DoorColumns;
+    const int layers[3] = {BoardRows * BoardColumns, DoorRows * DoorColumns,
+                           BoardRows * BoardColumns};
+    int values = 0;
+    bool ended = false;
+    for (int layer = 0; layer < 3 && !ended; ++layer) {
+      if (!ReadTextLine(file, line)) ended = true;
+      for (int i = 0; i < layers[layer] && !ended; ++i) {
+        bool got = false;
+        while (!got && ReadTextLine(file, line)) {
+          got = line.find_first_not_of(" \t") != std::string::npos;
+        }
+        if (got) {
+          ++values;
+        } else {
+          ended = true;
+        }
+      }
+    }
+    bool endLine = false;
+    while (!endLine && ReadTextLine(file, line)) endLine = line.starts_with("| end of file.");
+    if (values < wanted) {
+      out.push_back("the map part ends early: " + std::to_string(values) + " of " +
+                    std::to_string(wanted) + " values" +
+                    (endLine ? "" : " and no \"| end of file.\" line") +
+                    " (the reader takes the rest as 0: the file may have been cut short)");
+    }
+  }
+  CloseFile(file);
+}
+
 std::vector<std::string> CheckQuest(const std::string& name) {
   // A fresh state, so nothing of a quest checked before shows through.
   for (SpecialEntity& e : Entities) e = SpecialEntity{};
@@ -319,6 +386,7 @@ std::vector<std::string> CheckQuest(const std::string& name) {
   LoadQuest(name);
 
   Findings out;
+  CheckFileText(name, out);
   bool mapMissing = false;
   for (const auto& line : MessageLines) {
     const std::string text = line.str();

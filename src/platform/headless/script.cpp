@@ -52,7 +52,37 @@ struct Token {
   bool quoted;
 };
 
+bool Blank(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+// A script is plain text: printable ASCII, tabs and line ends; a comment may hold any text
+// but the zero byte. Anything else (a file saved as UTF-16, a binary file) is named at once.
+bool Readable(const std::string& text, std::string& error) {
+  int line = 1;
+  bool comment = false;
+  for (char ch : text) {
+    auto c = static_cast<unsigned char>(ch);
+    if (c == '\n') {
+      ++line;
+      comment = false;
+      continue;
+    }
+    if (c == '#') comment = true;
+    bool plain = (c >= 32 && c < 127) || c == '\t' || c == '\r';
+    if (c == 0 || (!plain && !comment)) {
+      static const char* hex = "0123456789ABCDEF";
+      error = "line " + std::to_string(line) + ": a byte a script cannot hold (" +
+              std::string{hex[c >> 4], hex[c & 15]} +
+              "h): a script is plain text (was it saved as UTF-16?)";
+      return false;
+    }
+  }
+  return true;
+}
+
 bool Tokenise(const std::string& text, std::vector<Token>& tokens, std::string& error) {
+  if (!Readable(text, error)) return false;
   int line = 1;
   size_t i = 0;
   while (i < text.size()) {
@@ -76,7 +106,7 @@ bool Tokenise(const std::string& text, std::vector<Token>& tokens, std::string& 
       i = close + 1;
     } else {
       size_t start = i;
-      while (i < text.size() && !std::strchr(" \t\r\n", text[i])) ++i;
+      while (i < text.size() && !Blank(text[i])) ++i;
       tokens.push_back({text.substr(start, i - start), line, false});
     }
   }

@@ -71,6 +71,13 @@ int RunPlayer(int argc, char** argv) {
   machine::SetEnvironment(env);
   machine::SetCommandLine(std::vector<std::string>(argv + 1, argv + argc));
   machine::SetWorkingFolder(GameFolder(argv[0]));
+  // Files copied in by hand may differ only in case from others; DOS sees one of them.
+  for (const char* folder : {"QUESTS", "GRAPHICS", "SOUND"}) {
+    for (const std::string& clash : machine::CaseClashes(folder)) {
+      machine::HostNotice(std::string(folder) + ": " + clash +
+                          " (names that differ only in case are one name to the game)");
+    }
+  }
   sdlhost::BootMachine();
   // The audio device opens beside the program (finding none can take a while), so the first
   // frame is not held up; the machine's card is there either way.
