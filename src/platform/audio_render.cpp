@@ -161,6 +161,7 @@ void AudioRenderer::DropBefore(double time) {
 void AudioRenderer::Restart(double at) {
   started = true;
   playhead = at;
+  quietSince = at;
   resampling = false;
   while (changeCount > 0 && double(changes[changeHead].time) <= at) {
     speakerHertz = changes[changeHead].hertz;
@@ -233,6 +234,7 @@ void AudioRenderer::RenderFrames(int16_t* out, int frames) {
     out += 2 * n;
     frames -= n;
     playhead += n * step;
+    quietSince = playhead;  // what was rendered up to here may have held sound
 
     // Once everything the filter still reaches is silent, it holds no sound.
     if (resampling) {
@@ -264,6 +266,20 @@ void AudioRenderer::RenderFromQueue(int16_t* out, int frames) {
     Restart(target);
   }
   lastClock = now;
+
+  // A sound the machine queued late (its program was held up past the output's latency):
+  // having played only silence since, the output goes back to its start, and catches up in
+  // the silence after it.
+  if (!resampling && speakerHertz == 0) {
+    double onset;
+    uint32_t rate;
+    double back = std::max(playhead - SkipAfter, quietSince);
+    if (SoundBetween(back, playhead, onset, rate)) {
+      double to = std::max(onset - Lead, quietSince);
+      lateMicros += playhead - to;
+      playhead = to;
+    }
+  }
 
   // In silence the output may wait for the clock or skip to it.
   double tolerance = std::max(Tolerance, 2 * frames * step);

@@ -154,8 +154,9 @@ struct AudioRenderer {
   // For a player: takes what the queue holds and renders the next `frames` frames, keeping
   // the output `latency` behind the machine's clock. It catches up only in silence: it waits
   // (renders silence without moving on) when ahead and skips silence when behind, by more
-  // than a few milliseconds; after a stall of the device longer than a quarter of a second it
-  // jumps to the clock whatever plays.
+  // than a few milliseconds; a sound queued later than the latency allows is played from its
+  // start all the same; after a stall of the device longer than a quarter of a second the
+  // output jumps to the clock whatever plays.
   void RenderFromQueue(int16_t* out, int frames);
 
   // Input
@@ -176,7 +177,8 @@ struct AudioRenderer {
   double speakerPhase = 0;
   // Where the output stands
   bool started = false;
-  double playhead = 0;  // machine time of the next frame to render
+  double playhead = 0;    // machine time of the next frame to render
+  double quietSince = 0;  // the output has been silence from here to the playhead
   uint64_t lastClock = 0;
   // The card's resampler, while it holds sound
   ::SRC_STATE_tag* resampler = nullptr;
@@ -189,6 +191,7 @@ struct AudioRenderer {
   uint64_t heldFrames = 0;   // frames of silence rendered while waiting for the clock
   double skippedMicros = 0;  // machine time of silence skipped
   uint64_t jumps = 0;        // jumps to the clock after a stall or a new start
+  double lateMicros = 0;     // machine time gone back for sounds queued late
 
   // Pieces of the work
   void Restart(double at);

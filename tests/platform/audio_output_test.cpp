@@ -169,6 +169,44 @@ TEST(AudioRendererTest, ADeviceFastOrSlowNeverCutsASound) {
   }
 }
 
+// A program held up for a moment queues a block after the output has passed its start: the
+// output goes back over the silence it played and plays the sound whole.
+TEST(AudioRendererTest, ASoundQueuedLateIsPlayedWhole) {
+  auto r = std::make_unique<machine::AudioRenderer>();
+  r->clock = DeviceTestClock;
+  std::vector<int16_t> out;
+  int16_t chunk[2 * 480];
+  auto render = [&](int chunks) {
+    for (int i = 0; i < chunks; ++i) {
+      r->RenderFromQueue(chunk, 480);
+      out.insert(out.end(), chunk, chunk + 2 * 480);
+      g_deviceTestClock += 10000;
+    }
+  };
+  g_deviceTestClock = 0;
+  render(100);  // a second of silence
+  // A burst of 1102 frames (100 ms) from 0.85 s on, queued at 1 s: the output stands at 0.94 s.
+  std::vector<uint8_t> bytes;
+  for (int k = 0; k < 2048; ++k) {
+    uint8_t v =
+        k < 1102 ? uint8_t(std::lround(128 + 90 * std::sin(2 * M_PI * 700 * k / 11025))) : 0x80;
+    bytes.insert(bytes.end(), 2, v);
+  }
+  r->AddBlock(Block(850000, 2, bytes));
+  render(50);
+  int first = -1, last = -1;
+  for (int i = 0; i < int(out.size() / 2); ++i) {
+    if (std::abs(out[2 * i]) < 300) continue;
+    if (first < 0) first = i;
+    last = i;
+  }
+  ASSERT_GE(first, 0);
+  EXPECT_NEAR(last - first + 1, 4800, 48) << "the whole burst";
+  EXPECT_GT(r->lateMicros, 90000);
+  // Caught up again in the silence after it.
+  EXPECT_NEAR(r->playhead, double(g_deviceTestClock) - 60000, 25000);
+}
+
 // After the device stalls for longer than a quarter of a second, the output jumps to the
 // clock instead of playing the past.
 TEST(AudioRendererTest, AStalledDeviceJumpsToTheClock) {

@@ -204,13 +204,24 @@ TEST_F(WindowTest, TheSpeakersTonesReachTheDevice) {
   ASSERT_EQ(bursts.size(), 1u);
   EXPECT_NEAR(bursts[0].length / double(rate), sounded, 0.003);
   EXPECT_NEAR(bursts[0].peak, 0.2 * 32767, 0.05 * 0.2 * 32767);
-  // The first tone's pitch: the value 320 gives 1,193,180 / 6250 Hz.
-  int crossings = 0;
-  int start = bursts[0].start, span = rate / 50;  // its first 20 ms
-  for (int i = start + 1; i < start + span; ++i) {
-    crossings += (out[2 * i] >= 0) != (out[2 * i - 2] >= 0);
+  // The pitch of the longest tone (the DOS clock's steps make the tones' lengths vary), over
+  // the middle of its span: the output keeps the machine's time within a sound.
+  size_t longest = 0;
+  for (size_t i = 0; i + 1 < log.size(); ++i) {
+    if (log[i].hertz > 0 &&
+        log[i + 1].time - log[i].time > log[longest + 1].time - log[longest].time) {
+      longest = i;
+    }
   }
-  EXPECT_NEAR(crossings / 2.0 / 0.02, 1193180.0 / 6250, 30);
+  auto frameOf = [&](uint64_t time) {
+    return bursts[0].start + int(double(time - log.front().time) * rate / 1e6);
+  };
+  const int from = frameOf(log[longest].time), to = frameOf(log[longest + 1].time);
+  const int start = from + (to - from) / 10, end = to - (to - from) / 10;
+  int crossings = 0;
+  for (int i = start + 1; i < end; ++i) crossings += (out[2 * i] >= 0) != (out[2 * i - 2] >= 0);
+  EXPECT_NEAR(crossings / 2.0 / (double(end - start) / rate), log[longest].hertz,
+              0.05 * log[longest].hertz);
 }
 
 // A tap on a touchpad, or a click quicker than the program's loop, reaches the machine as a

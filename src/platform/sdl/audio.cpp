@@ -90,7 +90,12 @@ void SdlAudioStart(uint64_t (*clock)()) {
   g_opener = std::thread(Open, clock);
 }
 
-void SdlAudioClose() {
+bool SdlAudioClose() {
+  if (g_state.load() == SdlAudioState::Opening) {
+    machine::EnableAudioQueue(false);
+    g_opener.detach();
+    return false;
+  }
   if (g_opener.joinable()) g_opener.join();
   if (g_device) SDL_CloseAudioDevice(g_device);
   g_device = 0;
@@ -99,6 +104,7 @@ void SdlAudioClose() {
   if (g_subsystem) SDL_QuitSubSystem(SDL_INIT_AUDIO);
   g_subsystem = false;
   g_state.store(SdlAudioState::Closed);
+  return true;
 }
 
 SdlAudioState SdlAudioCurrentState() {
@@ -118,6 +124,7 @@ SdlAudioFigures SdlAudioCurrentFigures() {
     f.heldFrames = g_renderer->heldFrames;
     f.skippedMicros = g_renderer->skippedMicros;
     f.jumps = g_renderer->jumps;
+    f.lateMicros = g_renderer->lateMicros;
     SDL_UnlockAudioDevice(g_device);
   }
   return f;

@@ -8,7 +8,10 @@
 // from any thread). Without a device one line on standard error says so and the game goes on
 // silently; the machine's card and speaker are there either way.
 void SdlAudioStart(uint64_t (*clock)());
-void SdlAudioClose();
+// Stops the output and closes the device. False when the device is still being opened (an
+// audio server that does not answer): then nothing waits for it, and SDL must not be shut
+// down under the thread that opens it.
+bool SdlAudioClose();
 
 // For tests and figures: whether the device is still being opened, playing, or missing; its
 // rate; what the output's catching up with the machine's clock did.
@@ -19,6 +22,7 @@ struct SdlAudioFigures {
   uint64_t heldFrames = 0;
   double skippedMicros = 0;
   uint64_t jumps = 0;
+  double lateMicros = 0;
   double openMillis = 0;  // how long opening the device took
 };
 SdlAudioFigures SdlAudioCurrentFigures();

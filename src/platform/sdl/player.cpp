@@ -97,10 +97,26 @@ int RunPlayer(int argc, char** argv) {
       (status != 0 || !sdlhost::SawGraphicsMode())) {
     sdlhost::HoldTextScreen();
   }
-  if (std::getenv("KRYPTWALK_STATS")) sdlhost::PrintStats();
+  if (std::getenv("KRYPTWALK_STATS")) {
+    sdlhost::PrintStats();
+    SdlAudioFigures audio = SdlAudioCurrentFigures();
+    std::fprintf(stderr,
+                 "kryptwalk: sound: device opened in %.1f ms at %d Hz; waited %.1f ms and skipped "
+                 "%.1f ms of silence, went back %.1f ms for late sounds, %llu jumps\n",
+                 audio.openMillis, SdlAudioRate(),
+                 SdlAudioRate() ? audio.heldFrames * 1000.0 / SdlAudioRate() : 0.0,
+                 audio.skippedMicros / 1000, audio.lateMicros / 1000,
+                 (unsigned long long)audio.jumps);
+  }
 
-  SdlAudioClose();
   sdlhost::CloseWindow();
+  if (!SdlAudioClose()) {
+    // An audio server that never answers still holds the opening of the device: the program
+    // does not wait for it (SDL cannot be shut down under it either) and ends here.
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(status);
+  }
   SDL_Quit();
   return status;
 }
