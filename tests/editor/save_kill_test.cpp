@@ -43,7 +43,9 @@ class SaveKillTest : public FolderTest {
 #ifdef KW_SANITIZED
     GTEST_SKIP() << "a hundred runs of the harness: the plain build runs them";
 #endif
-    if (std::system("command -v strace > /dev/null 2>&1") != 0) GTEST_SKIP() << "no strace";
+    if (std::system("strace -o /dev/null true > /dev/null 2>&1") != 0) {
+      GTEST_SKIP() << "strace cannot trace here";
+    }
     for (const char* d : {"GRAPHICS", "SOUND"}) {
       fs::create_directory_symlink(fs::path(KW_GAME_DIR) / d, folder_ / d);
     }
