@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <tuple>
 
 #include "platform/machine.h"
 #include "platform/machine_internal.h"
@@ -16,6 +17,7 @@ namespace machine {
 namespace {
 
 std::string g_workingFolder = ".";
+std::string g_dataFolder;  // empty: the working folder alone
 bool g_stdOutFailing = false;
 
 // DOS offers handles 5 and up to the program (0 to 4 are the standard devices).
@@ -202,17 +204,65 @@ void SetWorkingFolder(const std::string& hostPath) {
 const std::string& WorkingFolder() {
   return g_workingFolder;
 }
+void SetDataFolder(const std::string& hostPath) {
+  g_dataFolder = hostPath;
+}
+const std::string& DataFolder() {
+  return g_dataFolder;
+}
 
-std::string HostPath(const std::string& dosPath) {
+namespace {
+
+// The host path a DOS path names under one root.
+std::string InFolder(const std::string& root, const std::string& dosPath) {
   std::vector<std::string> parts;
   if (!SplitPath(dosPath, parts) || parts.empty()) return {};
-  std::string path = g_workingFolder;
+  std::string path = root;
   for (const std::string& part : parts) path += "/" + MatchInFolder(path, part);
   return path;
 }
 
+bool Exists(const std::string& host) {
+  struct stat st;
+  return !host.empty() && ::lstat(host.c_str(), &st) == 0;
+}
+
+// Where a name is written: the working folder, always.
+std::string WritePath(const std::string& dosPath) {
+  return InFolder(g_workingFolder, dosPath);
+}
+
+// Where a name is read: the working folder, else the data folder beneath it. `fromData`
+// tells which.
+std::string ReadPath(const std::string& dosPath, bool* fromData = nullptr) {
+  std::string path = InFolder(g_workingFolder, dosPath);
+  if (fromData) *fromData = false;
+  if (g_dataFolder.empty() || path.empty() || Exists(path)) return path;
+  std::string data = InFolder(g_dataFolder, dosPath);
+  auto folderOf = [](const std::string& host) { return host.substr(0, host.rfind('/')); };
+  // Missing in both: where its folder exists, so that the error tells the file, not the
+  // folder, is missing.
+  if (!Exists(data) && (Exists(folderOf(path)) || !Exists(folderOf(data)))) return path;
+  if (fromData) *fromData = Exists(data);
+  return data;
+}
+
+// A name that exists only in the data folder: it cannot be changed.
+bool OnlyInData(const std::string& dosPath) {
+  bool fromData = false;
+  ReadPath(dosPath, &fromData);
+  return fromData;
+}
+
+}  // namespace
+
+std::string HostPath(const std::string& dosPath) {
+  return ReadPath(dosPath);
+}
+
 uint16_t DosOpen(const std::string& path, OpenMode mode, Handle& handle) {
-  std::string host = HostPath(path);
+  if (mode != OpenMode::Read && OnlyInData(path)) return dos::AccessDenied;
+  std::string host = mode == OpenMode::Read ? ReadPath(path) : WritePath(path);
   if (host.empty()) return dos::PathNotFound;
   struct stat st;
   if (::stat(host.c_str(), &st) != 0) return MissingError(host);
@@ -224,7 +274,7 @@ uint16_t DosOpen(const std::string& path, OpenMode mode, Handle& handle) {
 }
 
 uint16_t DosCreate(const std::string& path, Handle& handle) {
-  std::string host = HostPath(path);
+  std::string host = WritePath(path);
   if (host.empty()) return dos::PathNotFound;
   struct stat st;
   if (::stat(host.c_str(), &st) == 0) {
@@ -301,16 +351,19 @@ uint16_t DosFileSize(Handle handle, uint32_t& size) {
 }
 
 uint16_t DosGetAttributes(const std::string& path, uint8_t& attributes) {
-  std::string host = HostPath(path);
+  bool fromData = false;
+  std::string host = ReadPath(path, &fromData);
   if (host.empty()) return dos::PathNotFound;
   struct stat st;
   if (::stat(host.c_str(), &st) != 0) return MissingError(host);
   attributes = AttributesOf(st);
+  if (fromData && !(attributes & dos::AttrDirectory)) attributes |= dos::AttrReadOnly;
   return 0;
 }
 
 uint16_t DosDelete(const std::string& path) {
-  std::string host = HostPath(path);
+  if (OnlyInData(path)) return dos::AccessDenied;
+  std::string host = WritePath(path);
   if (host.empty()) return dos::PathNotFound;
   struct stat st;
   if (::stat(host.c_str(), &st) != 0) return MissingError(host);
@@ -319,17 +372,19 @@ uint16_t DosDelete(const std::string& path) {
 }
 
 uint16_t DosRename(const std::string& from, const std::string& to) {
-  std::string source = HostPath(from), target = HostPath(to);
+  if (OnlyInData(from)) return dos::AccessDenied;
+  std::string source = WritePath(from), target = WritePath(to);
   if (source.empty() || target.empty()) return dos::PathNotFound;
   struct stat st;
   if (::stat(source.c_str(), &st) != 0) return MissingError(source);
-  // DOS never renames over an existing name.
-  if (::lstat(target.c_str(), &st) == 0) return dos::AccessDenied;
+  // DOS never renames over an existing name (in either folder).
+  if (::lstat(target.c_str(), &st) == 0 || OnlyInData(to)) return dos::AccessDenied;
   return ::rename(source.c_str(), target.c_str()) == 0 ? 0 : FromErrno(errno, false);
 }
 
 uint16_t DosReplace(const std::string& from, const std::string& to) {
-  std::string source = HostPath(from), target = HostPath(to);
+  if (OnlyInData(from)) return dos::AccessDenied;
+  std::string source = WritePath(from), target = WritePath(to);
   if (source.empty() || target.empty()) return dos::PathNotFound;
   struct stat st;
   if (::stat(source.c_str(), &st) != 0) return MissingError(source);
@@ -382,29 +437,52 @@ uint16_t DosFindFirst(const std::string& pattern, uint8_t attributeMask, SearchR
     folderPart = pattern.substr(0, cut);
     namePart = pattern.substr(cut + 1);
   }
-  std::string folder = folderPart.empty() ? g_workingFolder : HostPath(folderPart);
-  if (folder.empty()) return dos::PathNotFound;
-  DIR* dir = ::opendir(folder.c_str());
-  if (!dir) return dos::PathNotFound;
-  std::string wanted = Upper(namePart);
-  std::vector<std::pair<std::string, std::string>> names;  // DOS name, host name
-  while (dirent* entry = ::readdir(dir)) {
-    std::string name = entry->d_name;
-    if (!Fits83(name)) continue;
-    std::string upper = Upper(name);
-    if (!MatchName(wanted, upper)) continue;
-    names.emplace_back(upper, name);
+  // The working folder's names, then the data folder's: a name is offered once, from the
+  // folder it is read from.
+  std::vector<std::string> folders;
+  for (const std::string* root : {&g_workingFolder, &g_dataFolder}) {
+    if (root->empty()) continue;
+    std::string folder = folderPart.empty() ? *root : InFolder(*root, folderPart);
+    struct stat st;
+    if (!folder.empty() && ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+      folders.push_back(folder);
+    }
   }
-  ::closedir(dir);
+  if (folders.empty()) return dos::PathNotFound;
+  std::string wanted = Upper(namePart);
+  struct Found {
+    std::string dosName, hostName;
+    size_t layer;
+    bool operator<(const Found& o) const {
+      return std::tie(dosName, layer, hostName) < std::tie(o.dosName, o.layer, o.hostName);
+    }
+  };
+  std::vector<Found> names;
+  for (size_t layer = 0; layer < folders.size(); ++layer) {
+    DIR* dir = ::opendir(folders[layer].c_str());
+    if (!dir) continue;
+    while (dirent* entry = ::readdir(dir)) {
+      std::string name = entry->d_name;
+      if (!Fits83(name)) continue;
+      std::string upper = Upper(name);
+      if (!MatchName(wanted, upper)) continue;
+      names.push_back({upper, name, layer});
+    }
+    ::closedir(dir);
+  }
   std::sort(names.begin(), names.end());
   for (size_t i = 0; i < names.size(); ++i) {
-    if (i > 0 && names[i].first == names[i - 1].first) continue;  // differ only in case
+    // Names that differ only in case, or stand in both folders: the first is the one.
+    if (i > 0 && names[i].dosName == names[i - 1].dosName) continue;
     struct stat st;
-    if (::stat((folder + "/" + names[i].second).c_str(), &st) != 0) continue;
+    if (::stat((folders[names[i].layer] + "/" + names[i].hostName).c_str(), &st) != 0) continue;
     uint8_t attributes = AttributesOf(st);
+    if (names[i].layer > 0 && !(attributes & dos::AttrDirectory)) {
+      attributes |= dos::AttrReadOnly;
+    }
     // Plain files always match; folders only when asked for.
     if ((attributes & dos::AttrDirectory) && !(attributeMask & dos::AttrDirectory)) continue;
-    record.pending.emplace_back(names[i].first, attributes);
+    record.pending.emplace_back(names[i].dosName, attributes);
     record.sizes.push_back(uint32_t(std::min<off_t>(st.st_size, 0x7FFFFFFF)));
   }
   return DosFindNext(record);

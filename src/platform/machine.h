@@ -187,8 +187,16 @@ void HostNotice(const std::string& line);
 // The working folder (host path) that DOS paths are relative to.
 void SetWorkingFolder(const std::string& hostPath);
 const std::string& WorkingFolder();
-// The host path a DOS path names (existing components matched case-insensitively, the rest
-// as given); empty when the path cannot name anything inside the working folder.
+// A folder of read-only data beneath the working folder (an installed game's pictures,
+// sounds and quests), or none (empty, the default). With one the DOS files see one game folder
+// made of the two: a name is read from the working folder, else from the data folder; every
+// file is created, written, renamed and deleted in the working folder only (a name that
+// exists only in the data folder cannot be changed: access denied); a directory search lists
+// the names of both, each once.
+void SetDataFolder(const std::string& hostPath);
+const std::string& DataFolder();
+// The host path a DOS path names for reading (existing components matched case-insensitively,
+// the rest as given); empty when the path cannot name anything inside the game folder.
 std::string HostPath(const std::string& dosPath);
 
 enum class OpenMode { Read, Write, ReadWrite };

@@ -128,3 +128,63 @@ TEST_F(FilesTest, OfNamesThatDifferOnlyInCaseDosSeesTheFirst) {
   EXPECT_EQ(ReplaceFile("QUESTS\\C.QST", "QUESTS\\D.QST"), machine::dos::AccessDenied);
   EXPECT_EQ(ReplaceFile("QUESTS\\NONE.QST", "QUESTS\\C.QST"), machine::dos::FileNotFound);
 }
+
+// An installed game: the player's folder over the read-only data. A name is read from the
+// player's folder, else from the data; every change lands in the player's folder; the library
+// lists both, each name once.
+TEST_F(FilesTest, ThePlayersFolderLiesOverTheInstalledData) {
+  const std::filesystem::path data = folder_ / "data", player = folder_ / "player";
+  std::filesystem::create_directories(data / "QUESTS");
+  std::filesystem::create_directories(data / "GRAPHICS");
+  std::filesystem::create_directories(player / "QUESTS");
+  Put("data/GRAPHICS/GUI1", "skin");
+  Put("data/QUESTS/SHIPPED.QST", "shipped");
+  Put("data/QUESTS/MINE.QST", "the shipped one");
+  Put("player/QUESTS/mine.qst", "edited");
+  machine::SetWorkingFolder(player.string());
+  machine::SetDataFolder(data.string());
+
+  auto read = [](const char* name) {
+    DosFile file;
+    if (OpenForReading(file, name) != 0) return std::string("(none)");
+    LoadTextFile(file);
+    std::string line;
+    ReadTextLine(file, line);
+    CloseFile(file);
+    return line;
+  };
+  EXPECT_EQ(read("GRAPHICS\\GUI1"), "skin");
+  EXPECT_EQ(read("QUESTS\\SHIPPED.QST"), "shipped");
+  EXPECT_EQ(read("QUESTS\\MINE.QST"), "edited") << "the player's own copy wins";
+  uint8_t attributes = 0;
+  EXPECT_EQ(FileAttributes("QUESTS\\SHIPPED.QST", attributes), 0);
+  EXPECT_TRUE(attributes & machine::dos::AttrReadOnly);
+  EXPECT_EQ(FileAttributes("GRAPHICS\\NOPE", attributes), machine::dos::FileNotFound);
+
+  DirSearch search;
+  std::vector<std::string> names;
+  for (uint16_t error = FindFirst("QUESTS\\*.QST", 0, search); error == 0;
+       error = FindNext(search)) {
+    names.push_back(FoundName(search));
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"MINE.QST", "SHIPPED.QST"}));
+
+  // The data cannot be changed; what is written goes to the player's folder.
+  EXPECT_EQ(DeleteFile("QUESTS\\SHIPPED.QST"), machine::dos::AccessDenied);
+  EXPECT_EQ(RenameFile("QUESTS\\SHIPPED.QST", "QUESTS\\OTHER.QST"), machine::dos::AccessDenied);
+  EXPECT_EQ(RenameFile("QUESTS\\MINE.QST", "QUESTS\\SHIPPED.QST"), machine::dos::AccessDenied);
+  DosFile file;
+  EXPECT_EQ(OpenForUpdate(file, "QUESTS\\SHIPPED.QST"), machine::dos::AccessDenied);
+  ASSERT_EQ(CreateFile(file, "QUESTS\\SHIPPED.QST"), 0);
+  WriteTextLine(file, "changed");
+  CloseFile(file);
+  EXPECT_EQ(read("QUESTS\\SHIPPED.QST"), "changed");
+  EXPECT_EQ(Get("data/QUESTS/SHIPPED.QST"), "shipped");
+  EXPECT_EQ(Get("player/QUESTS/SHIPPED.QST"), "changed\r\n");
+  ASSERT_EQ(CreateFile(file, "SHOT.BMP"), 0);
+  CloseFile(file);
+  EXPECT_TRUE(std::filesystem::exists(player / "SHOT.BMP"));
+  EXPECT_EQ(CreateFile(file, "GRAPHICS\\NEW"), machine::dos::PathNotFound);
+  EXPECT_FALSE(std::filesystem::exists(data / "GRAPHICS" / "NEW"));
+  machine::SetDataFolder("");
+}

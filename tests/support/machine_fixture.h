@@ -40,6 +40,7 @@ class FolderTest : public MachineTest {
     std::filesystem::remove_all(folder_);
     std::filesystem::create_directories(folder_);
     machine::SetWorkingFolder(folder_.string());
+    machine::SetDataFolder("");
   }
   void TearDown() override { std::filesystem::remove_all(folder_); }
 

@@ -11,11 +11,13 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "board/board.h"
 #include "editor/editor.h"
+#include "gfx/video.h"
 #include "platform/machine.h"
 #include "platform/sdl/audio.h"
 #include "platform/sdl/mapping.h"
@@ -56,6 +58,10 @@ std::function<bool(machine::PollKind)> After(int millis) {
     return sdlhost::MachineMicros() >= g_lastAct + uint64_t(millis) * 1000;
   };
 }
+// Ready at the next poll point: after the window has handled what the step before did.
+std::function<bool(machine::PollKind)> Next() {
+  return [](machine::PollKind) { return true; };
+}
 std::function<void()> Press(const char* key) {
   return [key] { sdlhost::InjectKey(key); };
 }
@@ -81,7 +87,12 @@ class WindowTest : public ::testing::Test {
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILE", (folder_ / "device.raw").c_str(), 1);
-    unsetenv("BLASTER");
+    setenv("BLASTER", "", 1);  // the speaker, unless a test sets a card
+    // A returning player's window settings, so that only what a test looks for is said.
+    setenv("XDG_CONFIG_HOME", (folder_ / "config").c_str(), 1);
+    setenv("XDG_DATA_HOME", (folder_ / "data").c_str(), 1);
+    Put("config/kryptwalk/kryptwalk.ini",
+        "[window]\nx=0\ny=0\nwidth=800\nheight=600\nfullscreen=no\nscaling=whole\n");
     g_steps.clear();
     g_next = 0;
     g_lastAct = 0;
@@ -91,6 +102,15 @@ class WindowTest : public ::testing::Test {
     sdlhost::SetPollHook(nullptr);
     fs::current_path(home_);
     fs::remove_all(folder_);
+  }
+
+  void Put(const std::string& relative, const std::string& text) {
+    fs::create_directories((folder_ / relative).parent_path());
+    std::ofstream(folder_ / relative, std::ios::binary) << text;
+  }
+  std::string Get(const std::string& relative) const {
+    std::ifstream in(folder_ / relative, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   }
 
   int Run() {
@@ -296,6 +316,166 @@ TEST_F(WindowTest, WithoutAnAudioDeviceTheGameGoesOnSilently) {
   EXPECT_EQ(errors.find("Kryptwalk: no sound output ("), 0u) << errors;
   EXPECT_NE(errors.find("); the game runs without sound\n"), std::string::npos) << errors;
   EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+}
+
+// The window as the player left it comes back: its place and size (brought back onto the
+// desktop when it was left off it), fullscreen and the scaling; a damaged file is named and
+// replaced by a good one at the end.
+TEST_F(WindowTest, TheWindowComesBackAsItWasLeft) {
+  struct Case {
+    const char* what;
+    std::string file;  // empty: none
+    const char* notice;
+    const char* saved;
+  } cases[] = {
+      {"the first start", "", "no window settings in",
+       "x=112\ny=84\nwidth=800\nheight=600\nfullscreen=no\nscaling=whole\n"},
+      {"off the desktop, filling",
+       "[window]\nx=5000\ny=40\nwidth=700\nheight=500\nfullscreen=no\nscaling=fill\n", nullptr,
+       "x=162\ny=134\nwidth=700\nheight=500\nfullscreen=no\nscaling=fill\n"},
+      {"damaged", "[window]\nx=10\nwidth=banana\n", "are damaged (line 3",
+       "x=112\ny=84\nwidth=800\nheight=600\nfullscreen=no\nscaling=whole\n"},
+  };
+  for (const Case& c : cases) {
+    fs::remove(folder_ / "config" / "kryptwalk" / "kryptwalk.ini");
+    if (!c.file.empty()) Put("config/kryptwalk/kryptwalk.ini", c.file);
+    g_steps = {{AtKeyWait(), sdlhost::InjectQuit}};
+    g_next = 0;
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(Run(), 0) << c.what;
+    std::string errors;
+    std::istringstream lines(::testing::internal::GetCapturedStderr());
+    for (std::string line; std::getline(lines, line);) {
+      if (!line.starts_with("CRITICAL:")) errors += line + "\n";  // the disk audio driver's
+    }
+    if (c.notice) {
+      EXPECT_NE(errors.find(c.notice), std::string::npos) << c.what << ": " << errors;
+    } else {
+      EXPECT_EQ(errors, "") << c.what;
+    }
+    std::string saved = Get("config/kryptwalk/kryptwalk.ini");
+    EXPECT_NE(saved.find(std::string("[window]\n") + c.saved), std::string::npos)
+        << c.what << ": " << saved;
+  }
+}
+
+// F12 fills a large window at the screen's shape without blur: inside a screen pixel the
+// window shows its colour unmixed, and the picture spans the window's height.
+TEST_F(WindowTest, F12FillsTheWindowSharply) {
+  static sdlhost::Rect whole, filled;
+  static bool crisp = false;
+  g_steps = {{AtKeyWait(), [] { sdlhost::InjectResize(1920, 1080); }},
+             {After(200), [] { whole = sdlhost::ScreenPlacement(); }},
+             {AtKeyWait(), [] { sdlhost::InjectKey("F12"); }},
+             {After(300),
+              [] {
+                filled = sdlhost::ScreenPlacement();
+                // The window's pixel at the centre of screen pixel (401, 301) and the screen's.
+                int x = filled.x + int((401 + 0.5) * filled.w / 800);
+                int y = filled.y + int((301 + 0.5) * filled.h / 600);
+                uint32_t shown = sdlhost::WindowPixelAt(x, y);
+                uint16_t v = GetPixelRaw(401, 301);
+                uint32_t r = v >> 11 & 31, g = v >> 5 & 63, b = v & 31;
+                uint32_t want =
+                    (r << 3 | r >> 2) << 16 | (g << 2 | g >> 4) << 8 | (b << 3 | b >> 2);
+                crisp = shown == want;
+              }},
+             {AtKeyWait(), sdlhost::InjectQuit}};
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(g_next, g_steps.size());
+  EXPECT_EQ(whole.w, 800) << "a whole factor: 1080 holds one 600";
+  EXPECT_EQ(filled.w, 1440);
+  EXPECT_EQ(filled.h, 1080);
+  EXPECT_EQ(filled.x, 240);
+  EXPECT_TRUE(crisp);
+  EXPECT_NE(Get("config/kryptwalk/kryptwalk.ini").find("scaling=fill"), std::string::npos);
+}
+
+// A game controller gives the keyboard's words: the pad and the stick move in the main menu,
+// A confirms, Start goes back.
+TEST_F(WindowTest, AGameControllerPlaysAsTheKeyboard) {
+  static std::string inOptions, backInMain;
+  // SDL hands a controller's moves only to a window with the focus, and on the invisible
+  // display no window ever has it.
+  setenv("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "1", 1);
+  // A button pressed and let go at the next poll point (the controller's state is read while
+  // the window's events are handled, so each state must last that long; a direction held
+  // longer would repeat).
+  auto button = [](int which, bool down) {
+    return [which, down] { sdlhost::PressControllerButton(which, down); };
+  };
+  g_steps = {{AtKeyWait(), sdlhost::AttachController},
+             {After(200), button(12, true)},  // the pad's down (SDL_CONTROLLER_BUTTON_DPAD_DOWN)
+             {Next(), button(12, false)},
+             {AtKeyWait(), [] { sdlhost::MoveControllerAxis(1, 30000); }},  // the stick down
+             {Next(), [] { sdlhost::MoveControllerAxis(1, 0); }},
+             {AtKeyWait(), button(0, true)},  // A: OPTIONS confirmed
+             {Next(), button(0, false)},
+             {AtKeyWait(), [] { inOptions = MenuItems[1].str(); }},
+             {After(100), button(6, true)},  // Start: back
+             {Next(), button(6, false)},
+             {AtKeyWait(), [] { backInMain = MenuItems[1].str(); }},
+             {After(100), sdlhost::InjectQuit}};
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(g_next, g_steps.size());
+  EXPECT_EQ(inOptions, "MONSTER AI");
+  EXPECT_EQ(backInMain.rfind("NEW QUEST", 0), 0u) << backInMain;
+}
+
+// Installed: the program started outside any game folder reads the installed data, keeps the
+// player's quests in the player's folder (the shipped ones copied in, never over the player's
+// own) and saves there; the data is never written.
+TEST_F(WindowTest, AnInstalledGameKeepsThePlayersWorkInThePlayersFolder) {
+  fs::path data = folder_ / "installed";
+  for (const char* part : {"GRAPHICS", "SOUND", "QUESTS"}) {
+    fs::create_directories(data);
+    fs::rename(folder_ / part, data / part);
+  }
+  auto snapshot = [&] {
+    std::string all;
+    for (const auto& entry : fs::recursive_directory_iterator(data)) {
+      all += entry.path().string() + ":" +
+             (entry.is_regular_file() ? std::to_string(fs::file_size(entry.path())) : "") + "\n";
+    }
+    return all + Get("installed/QUESTS/CRYPT.QST");
+  };
+  const std::string before = snapshot();
+  Put("data/kryptwalk/QUESTS/tutorial.qst", "the player's own");
+  setenv("KRYPTWALK_DATA", data.c_str(), 1);
+  fs::create_directories(folder_ / "elsewhere");
+  fs::current_path(folder_ / "elsewhere");
+  static int before_cell = -1, painted = -1;
+  g_steps = {{AtKeyWait(), Press("Down")},
+             {AtKeyWait(), Press("Return")},  // EDIT QUEST
+             {AtKeyWait(), Press("Return")},  // CRYPT, the first of the library
+             {[](machine::PollKind kind) {
+                return kind == machine::PollKind::Mouse && machine::Mouse().maxX == 2500;
+              },
+              [] {
+                before_cell = FloorLayer[0];
+                sdlhost::InjectKey("PageDown");
+                sdlhost::InjectKey("PageDown");
+                sdlhost::InjectKey("Return");  // paints the cursor's cell, (0, 0)
+              }},
+             {After(300),
+              [] {
+                painted = FloorLayer[0];
+                sdlhost::InjectKey("Escape");
+              }},
+             {AtKeyWait(), Press("Down")},
+             {AtKeyWait(), Press("Return")},  // SAVE QUEST
+             {AtKeyWait(), [] { throw machine::MachineStop{0}; }}};
+  EXPECT_EQ(Run(), 0);
+  unsetenv("KRYPTWALK_DATA");
+  EXPECT_EQ(g_next, g_steps.size());
+  EXPECT_NE(painted, before_cell);
+  const fs::path quests = folder_ / "data" / "kryptwalk" / "QUESTS";
+  EXPECT_TRUE(fs::exists(quests / "FORGE.QST")) << "the shipped quests are copied in";
+  EXPECT_EQ(Get("data/kryptwalk/QUESTS/tutorial.qst"), "the player's own");
+  EXPECT_FALSE(fs::exists(quests / "TUTORIAL.QST"));
+  EXPECT_TRUE(fs::exists(quests / "CRYPT.BAK")) << "saved in the player's folder";
+  EXPECT_NE(Get("data/kryptwalk/QUESTS/CRYPT.QST"), Get("installed/QUESTS/CRYPT.QST"));
+  EXPECT_EQ(snapshot(), before) << "nothing under the installed data changed";
 }
 
 }  // namespace

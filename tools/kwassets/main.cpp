@@ -13,6 +13,7 @@
 #include "common.h"
 #include "floors.h"
 #include "font.h"
+#include "icons.h"
 #include "sheet.h"
 #include "skin.h"
 #include "sounds.h"
@@ -72,6 +73,14 @@ void Run(const fs::path& assets, const fs::path& game, const fs::path& sheets) {
   WriteCanvas(sheets / "title2.bmp", ScreenSheet(d, 2));
   WriteCanvas(sheets / "font.bmp", font);
   WriteCanvas(sheets / "sheet.bmp", Stack({floors, entities, portraits, font}));
+
+  // The desktop's icons, beside the game folder.
+  for (int size : {16, 32, 48, 64, 128, 256}) {
+    fs::path folder =
+        game.parent_path() / "icons" / (std::to_string(size) + "x" + std::to_string(size));
+    fs::create_directories(folder);
+    WriteBytes(folder / "kryptwalk.png", PngFile(MakeIcon(d, size)));
+  }
 }
 
 }  // namespace

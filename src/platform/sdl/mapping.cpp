@@ -45,6 +45,39 @@ Rect FitScreen(int outW, int outH, int width, int height) {
   return r;
 }
 
+Rect FillScreen(int outW, int outH, int width, int height) {
+  Rect r;
+  if (width <= 0 || height <= 0 || outW <= 0 || outH <= 0) return r;
+  if (int64_t(outW) * height <= int64_t(outH) * width) {
+    r.w = outW;
+    r.h = std::max(1, int(int64_t(outW) * height / width));
+  } else {
+    r.h = outH;
+    r.w = std::max(1, int(int64_t(outH) * width / height));
+  }
+  r.x = (outW - r.w) / 2;
+  r.y = (outH - r.h) / 2;
+  return r;
+}
+
+std::vector<Tap> SharpTaps(int source, int out) {
+  std::vector<Tap> taps(size_t(std::max(0, out)));
+  if (source <= 0 || out <= 0) return taps;
+  const int k = std::max(1, (out + source - 1) / source);  // the whole factor at or above
+  const double step = double(k) * source / out;            // enlarged pixels per output pixel
+  for (int d = 0; d < out; ++d) {
+    // The output pixel's centre in the enlarged picture, and the two enlarged pixels around it.
+    double p = (d + 0.5) * step - 0.5;
+    double low = std::floor(p);
+    int i = int(low);
+    Tap& t = taps[size_t(d)];
+    t.a = std::clamp(i < 0 ? 0 : i / k, 0, source - 1);
+    t.b = std::clamp((i + 1) / k, 0, source - 1);
+    t.weight = t.a == t.b ? 0 : int(std::lround((p - low) * 256));
+  }
+  return taps;
+}
+
 void OutputToScreen(const Rect& placed, int width, int height, double ox, double oy, int& px,
                     int& py) {
   if (placed.w <= 0 || placed.h <= 0) {

@@ -2,6 +2,8 @@
 // so that it can be tested on its own.
 #pragma once
 
+#include <vector>
+
 namespace sdlhost {
 
 struct Rect {
@@ -12,6 +14,20 @@ struct Rect {
 // by the largest whole factor that fits and centred. An output smaller than the screen
 // gets the screen shrunk to fit, its shape kept.
 Rect FitScreen(int outW, int outH, int width, int height);
+
+// The same with the screen filling the output as far as its shape allows (for the sharp
+// bilinear scaling): the largest rectangle of the screen's shape that fits, centred.
+Rect FillScreen(int outW, int outH, int width, int height);
+
+// Sharp bilinear scaling along one axis, from `source` pixels to `out` pixels: the screen is
+// first enlarged by the next whole factor with each pixel repeated, then brought to the output
+// size with linear filtering. Each output pixel mixes source pixel `a` with `b` by `weight`
+// (0 to 256, b's share): inside a source pixel it is that pixel alone; only where the output
+// pixel straddles the border of two does it mix them.
+struct Tap {
+  int a = 0, b = 0, weight = 0;
+};
+std::vector<Tap> SharpTaps(int source, int out);
 
 // The screen pixel under output position (ox, oy), clamped to the screen.
 void OutputToScreen(const Rect& placed, int width, int height, double ox, double oy, int& px,

@@ -13,6 +13,7 @@
 
 #include "platform/machine.h"
 #include "platform/sdl/audio.h"
+#include "platform/sdl/folders.h"
 #include "platform/sdl/window.h"
 #include "shell/shell.h"
 
@@ -20,22 +21,18 @@ extern char** environ;
 
 namespace {
 
-// The game's files live in the working folder; when it has no GRAPHICS folder the folder of
-// the program is tried.
-std::string GameFolder(const char* argv0) {
+// A DOS box gives its games a Sound Blaster; so does the player's program, unless the player
+// set BLASTER (even to nothing).
+constexpr const char* DefaultBlaster = "BLASTER=A220 I5 D1 H5 P330 T6";
+
+const char* Environment(const char* name) {
+  return std::getenv(name);
+}
+
+std::string ProgramPath(const char* argv0) {
   std::error_code ec;
-  if (std::filesystem::is_directory("GRAPHICS", ec) ||
-      std::filesystem::is_directory("graphics", ec)) {
-    return ".";
-  }
   std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (ec) self = argv0;
-  std::filesystem::path folder = self.parent_path();
-  if (!folder.empty() && (std::filesystem::is_directory(folder / "GRAPHICS", ec) ||
-                          std::filesystem::is_directory(folder / "graphics", ec))) {
-    return folder.string();
-  }
-  return ".";
+  return ec ? std::string(argv0) : self.string();
 }
 
 }  // namespace
@@ -43,6 +40,21 @@ std::string GameFolder(const char* argv0) {
 namespace sdlhost {
 
 int RunPlayer(int argc, char** argv) {
+  std::error_code ec;
+  const std::string current = std::filesystem::current_path(ec).string();
+  GameFolders folders;
+  if (!FindGameFolders(ProgramPath(argv[0]), current, Environment, folders)) {
+    std::string tried;
+    for (const std::string& t : folders.tried) tried += (tried.empty() ? "" : ", ") + t;
+    std::fprintf(stderr,
+                 "Kryptwalk: no game data (a folder with GRAPHICS, SOUND and QUESTS) in %s\n",
+                 tried.c_str());
+    return 1;
+  }
+  for (const std::string& problem : PreparePlayerFolder(folders)) {
+    std::fprintf(stderr, "Kryptwalk: %s\n", problem.c_str());
+  }
+
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_EVENTS) != 0) {
     std::fprintf(stderr, "Kryptwalk needs a display: %s\n", SDL_GetError());
     return 1;
@@ -59,8 +71,15 @@ int RunPlayer(int argc, char** argv) {
     SDL_Quit();
     return 1;
   }
+  const std::string settingsPath =
+      SettingsPath(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
+  std::string notice;
+  const WindowSettings settings = LoadSettings(settingsPath, notice);
+  if (!notice.empty()) std::fprintf(stderr, "Kryptwalk: %s\n", notice.c_str());
+  // Game controllers, where the system offers them (they come and go while the game runs).
+  SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
   std::string error;
-  if (!sdlhost::OpenWindow(error)) {
+  if (!sdlhost::OpenWindow(settings, error)) {
     std::fprintf(stderr, "Kryptwalk needs a display: %s\n", error.c_str());
     SDL_Quit();
     return 1;
@@ -68,9 +87,11 @@ int RunPlayer(int argc, char** argv) {
   machine::PowerOn();
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e) env.emplace_back(*e);
+  if (!std::getenv("BLASTER")) env.emplace_back(DefaultBlaster);
   machine::SetEnvironment(env);
   machine::SetCommandLine(std::vector<std::string>(argv + 1, argv + argc));
-  machine::SetWorkingFolder(GameFolder(argv[0]));
+  machine::SetWorkingFolder(folders.working);
+  machine::SetDataFolder(folders.data);
   // Files copied in by hand may differ only in case from others; DOS sees one of them.
   for (const char* folder : {"QUESTS", "GRAPHICS", "SOUND"}) {
     for (const std::string& clash : machine::CaseClashes(folder)) {
@@ -109,6 +130,10 @@ int RunPlayer(int argc, char** argv) {
                  (unsigned long long)audio.jumps);
   }
 
+  // The window as the player left it, for the next start; a failure costs only that.
+  if (!SaveSettings(settingsPath, CurrentWindowSettings(), error)) {
+    std::fprintf(stderr, "Kryptwalk: the window's settings were not kept: %s\n", error.c_str());
+  }
   sdlhost::CloseWindow();
   if (!SdlAudioClose()) {
     // An audio server that never answers still holds the opening of the device: the program

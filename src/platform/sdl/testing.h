@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "platform/machine.h"
+#include "platform/sdl/mapping.h"
 
 namespace sdlhost {
 
@@ -23,5 +24,17 @@ void InjectPointer(int x, int y);
 void InjectClick(int x, int y, int button);
 // The window's close button.
 void InjectQuit();
+// F12, the window's own key for its scaling; and the window's new size in points.
+void InjectResize(int width, int height);
+// Where the screen lies in the window's pixels now, and the colour of a window pixel
+// (0xRRGGBB), as the window last drew them.
+Rect ScreenPlacement();
+uint32_t WindowPixelAt(int x, int y);
+
+// A game controller plugged in (a virtual one), its buttons and its left stick, named by
+// SDL's game-controller numbers.
+void AttachController();
+void PressControllerButton(int button, bool down);
+void MoveControllerAxis(int axis, int value);
 
 }  // namespace sdlhost

@@ -14,12 +14,16 @@
 #include "platform/machine.h"
 #include "platform/sdl/keys.h"
 #include "platform/sdl/mapping.h"
+#include "platform/sdl/settings.h"
 #include "platform/sdl/testing.h"
 
 namespace sdlhost {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// The id of the game's menu entry on the desktop.
+constexpr const char* AppId = "org.kryptwalk.kryptwalk";
 
 // Polls within one timer tick after which a program that draws nothing is taken to be
 // waiting: the window then sleeps until the next tick or the next event.
@@ -42,6 +46,15 @@ uint64_t g_nextPresent = 0;        // earliest time of the next present
 uint64_t g_nextPump = 0;
 bool g_forcePresent = true;  // the window needs drawing whether or not the screen changed
 bool g_sawGraphics = false;
+// Fill the window at the screen's shape with sharp bilinear scaling, instead of the largest
+// whole factor.
+bool g_fill = false;
+// The window when not fullscreen, in points, for the settings.
+SDL_Rect g_windowed{0, 0, 800, 600};
+// With a graphics processor, the screen enlarged by a whole factor for the sharp bilinear
+// scaling's second step.
+SDL_Texture* g_prescaled = nullptr;
+int g_prescaledW = 0, g_prescaledH = 0;
 
 // What was last presented: the screen's description and the bytes it is made of.
 struct Shown {
@@ -195,7 +208,29 @@ void OutputSize(int& w, int& h) {
 Rect Placement() {
   int outW = 0, outH = 0;
   OutputSize(outW, outH);
-  return FitScreen(outW, outH, g_shown.width, g_shown.height);
+  return g_fill ? FillScreen(outW, outH, g_shown.width, g_shown.height)
+                : FitScreen(outW, outH, g_shown.width, g_shown.height);
+}
+
+// Sharp bilinear with a graphics processor: the screen enlarged with each pixel repeated by the
+// whole factor at or above the window's, into a texture that is then filtered down.
+bool CopyPrescaled(const SDL_Rect& dst) {
+  int k = std::max(1, std::max((dst.w + g_textureW - 1) / std::max(1, g_textureW),
+                               (dst.h + g_textureH - 1) / std::max(1, g_textureH)));
+  int w = g_textureW * k, h = g_textureH * k;
+  if (!g_prescaled || g_prescaledW != w || g_prescaledH != h) {
+    if (g_prescaled) SDL_DestroyTexture(g_prescaled);
+    g_prescaled =
+        SDL_CreateTexture(g_renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET, w, h);
+    if (!g_prescaled) return false;
+    SDL_SetTextureScaleMode(g_prescaled, SDL_ScaleModeLinear);
+    g_prescaledW = w;
+    g_prescaledH = h;
+  }
+  if (SDL_SetRenderTarget(g_renderer, g_prescaled) != 0) return false;
+  SDL_RenderCopy(g_renderer, g_texture, nullptr, nullptr);
+  SDL_SetRenderTarget(g_renderer, nullptr);
+  return SDL_RenderCopy(g_renderer, g_prescaled, nullptr, &dst) == 0;
 }
 
 void ForceFullUpload() {
@@ -242,7 +277,9 @@ void PresentTexture() {
     if (ready) {
       Rect r = Placement();
       SDL_Rect dst{r.x, r.y, r.w, r.h};
-      SDL_RenderCopy(g_renderer, g_texture, nullptr, &dst);
+      bool whole = r.w % std::max(1, g_textureW) == 0 && r.h % std::max(1, g_textureH) == 0;
+      if (!g_fill || whole || !CopyPrescaled(dst))
+        SDL_RenderCopy(g_renderer, g_texture, nullptr, &dst);
     }
   }
   SDL_RenderPresent(g_renderer);
@@ -284,12 +321,91 @@ void BuildPixelTable(const SDL_PixelFormat* f, uint8_t bits) {
   g_rgbOfPixelBits = bits;
 }
 
+// Sharp bilinear on the processor: each window pixel mixes the (up to) four screen pixels its
+// taps name. Returns the first and last window rows written, or false for none.
+std::vector<Tap> g_columnTaps, g_rowTaps;
+int g_tapsFor[4] = {0, 0, 0, 0};
+
+bool DrawSharp(SDL_Surface* surface, const Rect& r, const uint8_t* rgb, int top, int bottom,
+               int& firstRow, int& lastRow) {
+  const SDL_PixelFormat* f = surface->format;
+  const int width = g_shown.width, height = g_shown.height;
+  if (g_tapsFor[0] != width || g_tapsFor[1] != r.w || g_tapsFor[2] != height ||
+      g_tapsFor[3] != r.h) {
+    g_columnTaps = SharpTaps(width, r.w);
+    g_rowTaps = SharpTaps(height, r.h);
+    g_tapsFor[0] = width;
+    g_tapsFor[1] = r.w;
+    g_tapsFor[2] = height;
+    g_tapsFor[3] = r.h;
+  }
+  // The screen pixel as 8-bit red, green and blue.
+  auto source = [&](int x, int y, int c[3]) {
+    if (rgb) {
+      const uint8_t* p = rgb + (size_t(y) * width + x) * 3;
+      c[0] = p[0], c[1] = p[1], c[2] = p[2];
+    } else if (g_shown.bits == 32) {
+      const uint8_t* p = &g_shadow[size_t(y) * g_shown.pitch + 4 * size_t(x)];
+      c[0] = p[2], c[1] = p[1], c[2] = p[0];
+    } else {
+      const uint8_t* p = &g_shadow[size_t(y) * g_shown.pitch + 2 * size_t(x)];
+      uint32_t v = uint16_t(p[0] | p[1] << 8);
+      if (g_shown.bits == 16) {
+        c[0] = int(v >> 11 & 31), c[1] = int(v >> 5 & 63), c[2] = int(v & 31);
+        c[0] = c[0] << 3 | c[0] >> 2, c[1] = c[1] << 2 | c[1] >> 4, c[2] = c[2] << 3 | c[2] >> 2;
+      } else {
+        c[0] = int(v >> 10 & 31), c[1] = int(v >> 5 & 31), c[2] = int(v & 31);
+        c[0] = c[0] << 3 | c[0] >> 2, c[1] = c[1] << 3 | c[1] >> 2, c[2] = c[2] << 3 | c[2] >> 2;
+      }
+    }
+  };
+  auto* pixels = static_cast<uint8_t*>(surface->pixels);
+  std::vector<uint32_t>& line = g_lineBuffer;
+  line.resize(size_t(r.w));
+  firstRow = 1 << 30;
+  lastRow = -1;
+  const Tap* previous = nullptr;
+  for (int dy = 0; dy < r.h; ++dy) {
+    const Tap& ty = g_rowTaps[size_t(dy)];
+    if (std::max(ty.a, ty.b) < top || std::min(ty.a, ty.b) > bottom) continue;
+    bool repeat =
+        previous && previous->a == ty.a && previous->b == ty.b && previous->weight == ty.weight;
+    previous = &ty;
+    if (!repeat) {
+      for (int dx = 0; dx < r.w; ++dx) {
+        const Tap& tx = g_columnTaps[size_t(dx)];
+        int p00[3], p01[3], p10[3], p11[3];
+        source(tx.a, ty.a, p00);
+        source(tx.b, ty.a, p01);
+        source(tx.a, ty.b, p10);
+        source(tx.b, ty.b, p11);
+        int mixed[3];
+        for (int c = 0; c < 3; ++c) {
+          int upper = p00[c] * (256 - tx.weight) + p01[c] * tx.weight;
+          int lower = p10[c] * (256 - tx.weight) + p11[c] * tx.weight;
+          mixed[c] = (upper * (256 - ty.weight) + lower * ty.weight + 32768) >> 16;
+        }
+        line[size_t(dx)] =
+            WindowPixel(f, uint32_t(mixed[0]), uint32_t(mixed[1]), uint32_t(mixed[2]));
+      }
+    }
+    auto* out = reinterpret_cast<uint32_t*>(pixels + size_t(r.y + dy) * surface->pitch) + r.x;
+    std::memcpy(out, line.data(), size_t(r.w) * 4);
+    firstRow = std::min(firstRow, r.y + dy);
+    lastRow = r.y + dy;
+  }
+  return lastRow >= 0;
+}
+
 void PresentSurface() {
   SDL_Surface* surface = SDL_GetWindowSurface(g_window);
   if (!surface || surface->format->BytesPerPixel != 4) return;
   const SDL_PixelFormat* f = surface->format;
   const int width = g_shown.width, height = g_shown.height;
-  Rect r = FitScreen(surface->w, surface->h, width, height);
+  Rect r = g_fill ? FillScreen(surface->w, surface->h, width, height)
+                  : FitScreen(surface->w, surface->h, width, height);
+  // A whole factor needs no mixing.
+  const bool sharp = g_fill && width > 0 && height > 0 && (r.w % width != 0 || r.h % height != 0);
   bool full = g_surfaceStale || !DirectColour(g_shown) || g_shown.blanked;
   if (full) {
     SDL_FillRect(surface, nullptr, SDL_MapRGB(f, 0, 0, 0));
@@ -309,6 +425,19 @@ void PresentSurface() {
     }
     TakeUploadRows(top, bottom);
     if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
+    if (sharp) {
+      int firstRow, lastRow;
+      bool drawn = DrawSharp(surface, r, rgb, top, bottom, firstRow, lastRow);
+      if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+      if (full) {
+        SDL_UpdateWindowSurface(g_window);
+      } else if (drawn) {
+        SDL_Rect band{r.x, firstRow, r.w, lastRow - firstRow + 1};
+        SDL_UpdateWindowSurfaceRects(g_window, &band, 1);
+      }
+      g_surfaceStale = false;
+      return;
+    }
     auto* pixels = static_cast<uint8_t*>(surface->pixels);
     std::vector<uint32_t>& line = g_lineBuffer;
     line.resize(size_t(r.w));
@@ -395,8 +524,21 @@ void PushKey(uint16_t word) {
   if (!g_stats.keyAt) g_stats.keyAt = Micros();
 }
 
+// Where the window is while it is neither fullscreen nor maximised: what the settings keep.
+void NoteWindowed() {
+  SDL_GetWindowPosition(g_window, &g_windowed.x, &g_windowed.y);
+  SDL_GetWindowSize(g_window, &g_windowed.w, &g_windowed.h);
+}
+
+void ToggleFill() {
+  g_fill = !g_fill;
+  g_forcePresent = true;
+  g_surfaceStale = true;
+}
+
 void ToggleFullscreen() {
   bool full = (SDL_GetWindowFlags(g_window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+  if (!full) NoteWindowed();
   SDL_SetWindowFullscreen(g_window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
   g_forcePresent = true;
   g_surfaceStale = true;
@@ -485,6 +627,89 @@ void PointerAt(int windowX, int windowY) {
   g_pointerY = py;
 }
 
+// --- game controllers -----------------------------------------------------------------
+// A controller gives the words the keyboard gives: the pad and the left stick the arrows, A
+// Enter, B Backspace, X Space, Start Esc, Back 's'. A direction held repeats as a key does.
+
+constexpr uint64_t RepeatDelay = 400000, RepeatRate = 100000;  // microseconds
+constexpr int StickPress = 16000, StickRelease = 8000;
+
+std::vector<SDL_GameController*> g_pads;
+uint16_t g_heldWord = 0;  // the direction held, or 0
+uint64_t g_nextRepeat = 0;
+int g_stickX = 0, g_stickY = 0;  // -1, 0 or 1
+
+void HoldDirection(uint16_t word) {
+  if (word == g_heldWord) return;
+  g_heldWord = word;
+  if (word) {
+    PushKey(word);
+    g_nextRepeat = Micros() + RepeatDelay;
+  }
+}
+
+void PadButton(uint8_t button, bool down) {
+  uint16_t word = 0;
+  switch (button) {
+    case SDL_CONTROLLER_BUTTON_DPAD_UP:
+      word = 0x4800;
+      break;
+    case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
+      word = 0x5000;
+      break;
+    case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
+      word = 0x4B00;
+      break;
+    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
+      word = 0x4D00;
+      break;
+    case SDL_CONTROLLER_BUTTON_A:
+      if (down) PushKey(0x1C0D);  // Enter
+      return;
+    case SDL_CONTROLLER_BUTTON_B:
+      if (down) PushKey(0x0E08);  // Backspace
+      return;
+    case SDL_CONTROLLER_BUTTON_X:
+      if (down) PushKey(0x3920);  // Space
+      return;
+    case SDL_CONTROLLER_BUTTON_START:
+      if (down) PushKey(0x011B);  // Esc
+      return;
+    case SDL_CONTROLLER_BUTTON_BACK:
+      if (down) PushKey(0x1F73);  // s
+      return;
+    default:
+      return;
+  }
+  if (down) {
+    HoldDirection(word);
+  } else if (g_heldWord == word) {
+    HoldDirection(0);
+  }
+}
+
+void PadAxis(uint8_t axis, int16_t value) {
+  if (axis != SDL_CONTROLLER_AXIS_LEFTX && axis != SDL_CONTROLLER_AXIS_LEFTY) return;
+  int& state = axis == SDL_CONTROLLER_AXIS_LEFTX ? g_stickX : g_stickY;
+  int now = value >= StickPress ? 1 : value <= -StickPress ? -1 : state;
+  if (std::abs(int(value)) < StickRelease) now = 0;
+  if (now == state) return;
+  state = now;
+  uint16_t word = g_stickY < 0   ? 0x4800
+                  : g_stickY > 0 ? 0x5000
+                  : g_stickX < 0 ? 0x4B00
+                  : g_stickX > 0 ? 0x4D00
+                                 : 0;
+  HoldDirection(word);
+}
+
+// A held direction's next repeat, when it is due.
+void RepeatHeld(uint64_t now) {
+  if (!g_heldWord || now < g_nextRepeat) return;
+  PushKey(g_heldWord);
+  g_nextRepeat = std::max(g_nextRepeat + RepeatRate, now);
+}
+
 void Handle(const SDL_Event& e) {
   if (e.type != SDL_TEXTINPUT) FlushKeypad();
   switch (e.type) {
@@ -503,6 +728,12 @@ void Handle(const SDL_Event& e) {
         g_buttons = 0;
         UpdateMouseFromPointer(g_buttons);
       }
+      if ((e.window.event == SDL_WINDOWEVENT_MOVED || e.window.event == SDL_WINDOWEVENT_RESIZED ||
+           e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) &&
+          !(SDL_GetWindowFlags(g_window) &
+            (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MAXIMIZED | SDL_WINDOW_MINIMIZED))) {
+        NoteWindowed();
+      }
       g_forcePresent = true;
       g_surfaceStale = true;
       break;
@@ -511,6 +742,13 @@ void Handle(const SDL_Event& e) {
       if ((k.scancode == SDL_SCANCODE_RETURN && (k.mod & KMOD_ALT)) ||
           k.scancode == SDL_SCANCODE_F11) {
         if (!e.key.repeat) ToggleFullscreen();
+        g_lastKey = KeyPress{};
+        break;
+      }
+      if (k.scancode == SDL_SCANCODE_F12) {
+        // The window's own key (no menu, dialog or editor command takes F12): whole factors
+        // or filling the window at the screen's shape.
+        if (!e.key.repeat) ToggleFill();
         g_lastKey = KeyPress{};
         break;
       }
@@ -545,6 +783,26 @@ void Handle(const SDL_Event& e) {
         g_buttons = uint16_t(g_buttons & ~ButtonBit(e.button.button));
       }
       UpdateMouseFromPointer(g_buttons);
+      break;
+    case SDL_CONTROLLERDEVICEADDED:
+      if (SDL_GameController* pad = SDL_GameControllerOpen(e.cdevice.which)) g_pads.push_back(pad);
+      break;
+    case SDL_CONTROLLERDEVICEREMOVED:
+      for (size_t i = 0; i < g_pads.size(); ++i) {
+        if (SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(g_pads[i])) == e.cdevice.which) {
+          SDL_GameControllerClose(g_pads[i]);
+          g_pads.erase(g_pads.begin() + long(i));
+          break;
+        }
+      }
+      HoldDirection(0);
+      break;
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERBUTTONUP:
+      PadButton(e.cbutton.button, e.type == SDL_CONTROLLERBUTTONDOWN);
+      break;
+    case SDL_CONTROLLERAXISMOTION:
+      PadAxis(e.caxis.axis, e.caxis.value);
       break;
     default:
       break;
@@ -593,16 +851,19 @@ void Poll(machine::PollKind kind) {
     int timeout = held ? int((g_nextPresent - now + 999) / 1000) : 500;
     // The sound card needs its next block by its deadline; wake up for it.
     uint64_t deadline = machine::NextAudioDeadline();
+    if (g_heldWord) deadline = std::min(deadline, g_nextRepeat);  // a held direction repeats
     if (deadline != UINT64_MAX) {
       timeout = deadline <= now ? 0 : std::min<int64_t>(timeout, int64_t((deadline - now) / 1000));
     }
     WaitForEvent(timeout);
+    RepeatHeld(Micros());
     PresentIfChanged(Micros());
     g_spins = 0;
     return;
   }
   if (now >= g_nextPump) {
     Drain();
+    RepeatHeld(now);
     g_nextPump = now + PumpInterval;
   }
   if (now >= g_nextPresent) PresentIfChanged(now);
@@ -695,22 +956,41 @@ uint64_t MachineMicros() {
   return Micros();
 }
 
-bool OpenWindow(std::string& error) {
+bool OpenWindow(const WindowSettings& settings, std::string& error) {
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
-  // The screen is 800 x 600: start at the largest whole multiple that fits the desktop.
-  int scale = 1;
-  SDL_Rect usable;
-  if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
-    scale = std::max(1, std::min((usable.w - 40) / 800, (usable.h - 80) / 600));
+  // The desktop knows the window by the id of its menu entry.
+  SDL_SetHint("SDL_VIDEO_X11_WMCLASS", AppId);
+  SDL_SetHint("SDL_VIDEO_WAYLAND_WMCLASS", AppId);
+  // The first time at the largest whole multiple of the screen that fits; afterwards as it was
+  // left, brought back onto the desktop.
+  SDL_Rect usable{0, 0, 1024, 768};
+  SDL_GetDisplayUsableBounds(0, &usable);
+  Rect place;
+  if (settings.known) {
+    Rect want{settings.x, settings.y, settings.width, settings.height};
+    int displays = SDL_GetNumVideoDisplays();
+    for (int i = 0; i < displays; ++i) {
+      SDL_Rect b;
+      if (SDL_GetDisplayUsableBounds(i, &b) != 0) continue;
+      SDL_Point centre{want.x + want.w / 2, want.y + want.h / 2};
+      if (SDL_PointInRect(&centre, &b)) usable = b;
+    }
+    place = OntoDesktop(want, Rect{usable.x, usable.y, usable.w, usable.h});
+  } else {
+    int scale = FirstScale(usable.w, usable.h, 800, 600);
+    place = Rect{usable.x + (usable.w - 800 * scale) / 2, usable.y + (usable.h - 600 * scale) / 2,
+                 800 * scale, 600 * scale};
   }
-  g_window =
-      SDL_CreateWindow("Kryptwalk", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 800 * scale,
-                       600 * scale, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  g_fill = settings.fill;
+  g_window = SDL_CreateWindow("Kryptwalk", place.x, place.y, place.w, place.h,
+                              SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (!g_window) {
     error = SDL_GetError();
     return false;
   }
+  NoteWindowed();
+  if (settings.fullscreen) SDL_SetWindowFullscreen(g_window, SDL_WINDOW_FULLSCREEN_DESKTOP);
   SDL_SetWindowMinimumSize(g_window, 320, 240);
   // A software rasteriser (a desktop without a graphics processor) would redraw the whole
   // window at every present; then the window's own pixels are drawn, only where they change.
@@ -776,7 +1056,30 @@ void HoldTextScreen() {
   }
 }
 
+WindowSettings CurrentWindowSettings() {
+  WindowSettings s;
+  s.known = true;
+  if (g_window && !(SDL_GetWindowFlags(g_window) &
+                    (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MAXIMIZED | SDL_WINDOW_MINIMIZED))) {
+    NoteWindowed();
+  }
+  s.x = g_windowed.x;
+  s.y = g_windowed.y;
+  s.width = g_windowed.w;
+  s.height = g_windowed.h;
+  s.fullscreen = g_window && (SDL_GetWindowFlags(g_window) & SDL_WINDOW_FULLSCREEN) != 0;
+  s.fill = g_fill;
+  return s;
+}
+
 void CloseWindow() {
+  for (SDL_GameController* pad : g_pads) SDL_GameControllerClose(pad);
+  g_pads.clear();
+  g_heldWord = 0;
+  g_stickX = g_stickY = 0;
+  if (g_prescaled) SDL_DestroyTexture(g_prescaled);
+  g_prescaled = nullptr;
+  g_prescaledW = g_prescaledH = 0;
   if (g_texture) SDL_DestroyTexture(g_texture);
   if (g_renderer) SDL_DestroyRenderer(g_renderer);
   if (g_window) SDL_DestroyWindow(g_window);
@@ -870,6 +1173,46 @@ void InjectQuit() {
   SDL_Event e{};
   e.type = SDL_QUIT;
   SDL_PushEvent(&e);
+}
+
+void InjectResize(int width, int height) {
+  SDL_SetWindowSize(g_window, width, height);
+}
+
+Rect ScreenPlacement() {
+  if (g_renderer) return Placement();
+  SDL_Surface* surface = SDL_GetWindowSurface(g_window);
+  if (!surface) return Rect{};
+  return g_fill ? FillScreen(surface->w, surface->h, g_shown.width, g_shown.height)
+                : FitScreen(surface->w, surface->h, g_shown.width, g_shown.height);
+}
+
+uint32_t WindowPixelAt(int x, int y) {
+  SDL_Surface* surface = g_renderer ? nullptr : SDL_GetWindowSurface(g_window);
+  if (!surface || x < 0 || y < 0 || x >= surface->w || y >= surface->h) return 0;
+  uint32_t v = *reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(surface->pixels) +
+                                                  size_t(y) * surface->pitch + size_t(x) * 4);
+  uint8_t r, g, b;
+  SDL_GetRGB(v, surface->format, &r, &g, &b);
+  return uint32_t(r) << 16 | uint32_t(g) << 8 | b;
+}
+
+namespace {
+SDL_Joystick* g_virtual = nullptr;
+}
+
+void AttachController() {
+  int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX,
+                                        SDL_CONTROLLER_BUTTON_MAX, 0);
+  if (index >= 0) g_virtual = SDL_JoystickOpen(index);
+}
+
+void PressControllerButton(int button, bool down) {
+  if (g_virtual) SDL_JoystickSetVirtualButton(g_virtual, button, down ? 1 : 0);
+}
+
+void MoveControllerAxis(int axis, int value) {
+  if (g_virtual) SDL_JoystickSetVirtualAxis(g_virtual, axis, int16_t(value));
 }
 
 }  // namespace sdlhost

@@ -12,13 +12,18 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/sdl/settings.h"
+
 namespace sdlhost {
 
 // The machine's clock: microseconds since the machine booted. Callable from any thread.
 uint64_t MachineMicros();
 
-// Opens the window; false with a one-line reason when there is no display.
-bool OpenWindow(std::string& error);
+// Opens the window where the settings say (or, the first time, as large as fits); false with
+// a one-line reason when there is no display.
+bool OpenWindow(const WindowSettings& settings, std::string& error);
+// The window's settings as they stand, to keep for the next run.
+WindowSettings CurrentWindowSettings();
 // Boots the machine on this window as its host.
 void BootMachine();
 // Shows the text screen until the player presses a key or closes the window.

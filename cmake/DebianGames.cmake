@@ -1,0 +1,17 @@
+# Run by CPack after it installed into its staging folder: the programs move from usr/bin to
+# usr/games, where Debian keeps games.
+file(GLOB_RECURSE _programs LIST_DIRECTORIES false "${CPACK_TEMPORARY_INSTALL_DIRECTORY}/*")
+foreach(program ${_programs})
+  if(NOT program MATCHES "/usr/bin/[^/]+$")
+    continue()
+  endif()
+  get_filename_component(_bin "${program}" DIRECTORY)
+  get_filename_component(_usr "${_bin}" DIRECTORY)
+  get_filename_component(_name "${program}" NAME)
+  file(MAKE_DIRECTORY "${_usr}/games")
+  file(RENAME "${program}" "${_usr}/games/${_name}")
+  file(GLOB _left "${_bin}/*")
+  if(NOT _left)
+    file(REMOVE_RECURSE "${_bin}")
+  endif()
+endforeach()

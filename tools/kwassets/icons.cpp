@@ -1,0 +1,174 @@
+#include "icons.h"
+
+#include <array>
+
+namespace kwassets {
+namespace {
+
+// The figure and the floor the icon shows.
+constexpr int IconHero = 4;
+constexpr int IconFloor = 6;
+
+void Set(Rgba& p, int x, int y, Rgb8 c, uint8_t alpha = 255) {
+  uint8_t* q = &p.pixels[(size_t(y) * p.width + x) * 4];
+  q[0] = c.r;
+  q[1] = c.g;
+  q[2] = c.b;
+  q[3] = alpha;
+}
+
+// Whether (x, y) lies inside a square of side n with corners rounded by radius r.
+bool InRounded(int x, int y, int n, int r) {
+  auto outside = [&](int cx, int cy) {
+    int dx = 2 * x + 1 - 2 * cx, dy = 2 * y + 1 - 2 * cy;
+    return dx * dx + dy * dy > 4 * r * r;
+  };
+  if (x < r && y < r) return !outside(r, r);
+  if (x >= n - r && y < r) return !outside(n - r, r);
+  if (x < r && y >= n - r) return !outside(r, n - r);
+  if (x >= n - r && y >= n - r) return !outside(n - r, n - r);
+  return true;
+}
+
+// The icon drawn at `scale` pixels per picture pixel: a square of `base` pixels, the floor
+// tile repeated under the figure in its middle, a frame of the floor's darkest shade.
+Rgba Compose(const GameData& d, int base, int scale) {
+  const Picture& hero = d.entities.at(IconHero);
+  const Picture& floor = d.floors.at(IconFloor);
+  const int n = base * scale;
+  Rgba p;
+  p.width = p.height = n;
+  p.pixels.assign(size_t(n) * n * 4, 0);
+  // The darkest colour of the floor's picture frames the tile.
+  Rgb dark = floor.palette[floor.at(0, 0)];
+  int darkness = 1 << 30;
+  for (uint8_t index : floor.pixels) {
+    Rgb c = floor.palette[index];
+    int l = c.r * 3 + c.g * 6 + c.b;
+    if (l < darkness) {
+      darkness = l;
+      dark = c;
+    }
+  }
+  const int margin = (base - 24) / 2;  // the floor tile's place
+  const int left = (base - hero.width) / 2, top = (base - hero.height) / 2;
+  for (int y = 0; y < n; ++y) {
+    for (int x = 0; x < n; ++x) {
+      if (!InRounded(x, y, n, 3 * scale)) continue;
+      int px = x / scale, py = y / scale;
+      bool frame = px < 1 || py < 1 || px >= base - 1 || py >= base - 1;
+      Rgb c =
+          frame ? dark : floor.palette[floor.at((px + 24 - margin) % 24, (py + 24 - margin) % 24)];
+      int hx = px - left, hy = py - top;
+      if (!frame && hx >= 0 && hy >= 0 && hx < hero.width && hy < hero.height &&
+          hero.at(hx, hy) != kKey) {
+        c = hero.palette[hero.at(hx, hy)];
+      }
+      Set(p, x, y, To8(c));
+    }
+  }
+  return p;
+}
+
+// Averages blocks of k x k pixels (weighted by their alpha).
+Rgba Shrink(const Rgba& big, int k) {
+  Rgba p;
+  p.width = big.width / k;
+  p.height = big.height / k;
+  p.pixels.assign(size_t(p.width) * p.height * 4, 0);
+  for (int y = 0; y < p.height; ++y) {
+    for (int x = 0; x < p.width; ++x) {
+      int sum[4] = {0, 0, 0, 0};
+      for (int j = 0; j < k; ++j) {
+        for (int i = 0; i < k; ++i) {
+          const uint8_t* q = &big.pixels[(size_t(y * k + j) * big.width + x * k + i) * 4];
+          for (int c = 0; c < 3; ++c) sum[c] += q[c] * q[3];
+          sum[3] += q[3];
+        }
+      }
+      uint8_t* out = &p.pixels[(size_t(y) * p.width + x) * 4];
+      if (sum[3] > 0) {
+        for (int c = 0; c < 3; ++c) out[c] = uint8_t((sum[c] + sum[3] / 2) / sum[3]);
+      }
+      out[3] = uint8_t((sum[3] + k * k / 2) / (k * k));
+    }
+  }
+  return p;
+}
+
+uint32_t Crc(const uint8_t* data, size_t n, uint32_t crc = 0xFFFFFFFFu) {
+  static const std::array<uint32_t, 256> table = [] {
+    std::array<uint32_t, 256> t{};
+    for (uint32_t i = 0; i < 256; ++i) {
+      uint32_t c = i;
+      for (int k = 0; k < 8; ++k) c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+      t[i] = c;
+    }
+    return t;
+  }();
+  for (size_t i = 0; i < n; ++i) crc = table[(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
+  return crc;
+}
+
+void Be32(std::vector<uint8_t>& out, uint32_t v) {
+  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(uint8_t(v >> shift));
+}
+
+void Chunk(std::vector<uint8_t>& out, const char* type, const std::vector<uint8_t>& data) {
+  Be32(out, uint32_t(data.size()));
+  size_t start = out.size();
+  out.insert(out.end(), type, type + 4);
+  out.insert(out.end(), data.begin(), data.end());
+  Be32(out, Crc(out.data() + start, out.size() - start) ^ 0xFFFFFFFFu);
+}
+
+}  // namespace
+
+Rgba MakeIcon(const GameData& d, int size) {
+  switch (size) {
+    case 16:
+      return Shrink(Compose(d, 24, 2), 3);  // the 48 pixels' icon averaged down
+    case 48:
+      return Compose(d, 24, 2);
+    default:
+      return Compose(d, 32, size / 32);
+  }
+}
+
+std::vector<uint8_t> PngFile(const Rgba& p) {
+  std::vector<uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  std::vector<uint8_t> header;
+  Be32(header, uint32_t(p.width));
+  Be32(header, uint32_t(p.height));
+  header.insert(header.end(), {8, 6, 0, 0, 0});  // 8 bits, RGBA, deflate, no filter, no interlace
+  Chunk(out, "IHDR", header);
+  // The rows, each after its filter byte 0, in stored deflate blocks of at most 65535 bytes.
+  std::vector<uint8_t> raw;
+  for (int y = 0; y < p.height; ++y) {
+    raw.push_back(0);
+    raw.insert(raw.end(), p.pixels.begin() + long(size_t(y) * p.width * 4),
+               p.pixels.begin() + long(size_t(y + 1) * p.width * 4));
+  }
+  std::vector<uint8_t> z = {0x78, 0x01};
+  for (size_t at = 0; at < raw.size() || raw.empty(); at += 65535) {
+    size_t n = std::min<size_t>(65535, raw.size() - at);
+    z.push_back(at + n >= raw.size() ? 1 : 0);
+    z.push_back(uint8_t(n));
+    z.push_back(uint8_t(n >> 8));
+    z.push_back(uint8_t(~n));
+    z.push_back(uint8_t(~n >> 8));
+    z.insert(z.end(), raw.begin() + long(at), raw.begin() + long(at + n));
+    if (raw.empty()) break;
+  }
+  uint32_t a = 1, b = 0;
+  for (uint8_t byte : raw) {
+    a = (a + byte) % 65521;
+    b = (b + a) % 65521;
+  }
+  Be32(z, b << 16 | a);
+  Chunk(out, "IDAT", z);
+  Chunk(out, "IEND", {});
+  return out;
+}
+
+}  // namespace kwassets
