@@ -270,6 +270,11 @@ uint16_t DosOpen(const std::string& path, OpenMode mode, Handle& handle) {
   int flags = mode == OpenMode::Read ? O_RDONLY : mode == OpenMode::Write ? O_WRONLY : O_RDWR;
   int fd = ::open(host.c_str(), flags | O_CLOEXEC);
   if (fd < 0) return FromErrno(errno, true);
+  if (mode == OpenMode::Read) {
+    RecordFileRead(path, host);
+  } else {
+    RecordFileWritten(path);
+  }
   return NewHandle(fd, handle);
 }
 
@@ -282,6 +287,7 @@ uint16_t DosCreate(const std::string& path, Handle& handle) {
   }
   int fd = ::open(host.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) return errno == ENOENT ? dos::PathNotFound : FromErrno(errno, false);
+  RecordFileWritten(path);
   return NewHandle(fd, handle);
 }
 
@@ -368,6 +374,7 @@ uint16_t DosDelete(const std::string& path) {
   struct stat st;
   if (::stat(host.c_str(), &st) != 0) return MissingError(host);
   if (S_ISDIR(st.st_mode) || (st.st_mode & S_IWUSR) == 0) return dos::AccessDenied;
+  RecordFileWritten(path);
   return ::unlink(host.c_str()) == 0 ? 0 : FromErrno(errno, false);
 }
 
@@ -379,6 +386,8 @@ uint16_t DosRename(const std::string& from, const std::string& to) {
   if (::stat(source.c_str(), &st) != 0) return MissingError(source);
   // DOS never renames over an existing name (in either folder).
   if (::lstat(target.c_str(), &st) == 0 || OnlyInData(to)) return dos::AccessDenied;
+  RecordFileWritten(from);
+  RecordFileWritten(to);
   return ::rename(source.c_str(), target.c_str()) == 0 ? 0 : FromErrno(errno, false);
 }
 
@@ -393,6 +402,8 @@ uint16_t DosReplace(const std::string& from, const std::string& to) {
   }
   // The host's rename puts the new file in the old one's place in one step: at every moment
   // the target name holds one of the two, whole.
+  RecordFileWritten(from);
+  RecordFileWritten(to);
   if (::rename(source.c_str(), target.c_str()) != 0) return FromErrno(errno, false);
   SyncFolderOf(target);
   return 0;

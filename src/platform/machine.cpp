@@ -76,8 +76,11 @@ uint64_t Elapsed() {
 }
 
 void Poll(PollKind kind) {
+  RecordPollStart();
   if (g_host.Poll) g_host.Poll(kind);
-  AudioPoll(Elapsed());
+  uint64_t now = Elapsed();
+  RecordPollClock(now, NextAudioDeadline());
+  AudioPoll(now);
 }
 
 uint64_t TicksElapsed() {
@@ -91,7 +94,7 @@ void LogSpeaker() {
   if (sounding == g_speakerWasSounding && hz == g_speakerLastHertz) return;
   g_speakerWasSounding = sounding;
   g_speakerLastHertz = hz;
-  g_speakerLog.push_back({Elapsed(), hz});
+  g_speakerLog.push_back({MachineElapsed(), hz});
   AudioSpeakerChanged(g_speakerLog.back());
 }
 
@@ -144,6 +147,7 @@ bool CloseRequested() {
   return g_closeRequested;
 }
 void RequestClose() {
+  RecordClose();
   g_closeRequested = true;
 }
 void ClearCloseRequest() {
@@ -188,6 +192,7 @@ KeyboardBuffer& BiosKeyboard() {
 }
 
 bool PushKey(uint16_t word) {
+  RecordKey(word);
   uint16_t next = (g_keyboard.tail + 1) % 16;
   if (next == g_keyboard.head) return false;  // full: the key is dropped
   g_keyboard.words[g_keyboard.tail] = word;
@@ -320,6 +325,7 @@ MouseButtonInfo MouseGetReleaseInfo(int button) {
 }
 
 void SetMouseFromHost(int x, int y, uint16_t buttons) {
+  RecordMouse(x, y, buttons);
   g_hostX = Clamp16(x, g_mouse.minX, g_mouse.maxX);
   g_hostY = Clamp16(y, g_mouse.minY, g_mouse.maxY);
   if (buttons != g_hostButtons) {
@@ -461,8 +467,12 @@ std::string GetEnv(const std::string& name) {
     std::string a = key, b = name;
     for (char& ch : a) ch = char(std::toupper(static_cast<unsigned char>(ch)));
     for (char& ch : b) ch = char(std::toupper(static_cast<unsigned char>(ch)));
-    if (a == b) return entry.substr(eq + 1);
+    if (a == b) {
+      RecordEnv(name, entry.substr(eq + 1));
+      return entry.substr(eq + 1);
+    }
   }
+  RecordEnv(name, "");
   return {};
 }
 
@@ -541,7 +551,13 @@ void ReadPhysicalMemory(uint32_t address, uint8_t* out, uint32_t count) {
 }
 
 uint64_t MachineElapsed() {
-  return Elapsed();
+  uint64_t now = Elapsed();
+  RecordTimeRead(now);
+  return now;
+}
+
+uint32_t BootHundredths() {
+  return g_bootHundredths;
 }
 
 uint32_t MemAvail() {

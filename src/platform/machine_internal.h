@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace machine {
 struct SpeakerEvent;
@@ -12,8 +13,22 @@ void CloseAllFiles();
 // run many short programs in one process).
 void ReleaseProgram();
 
-// Machine time in microseconds (the backend's clock).
+// Machine time in microseconds (the backend's clock), as the program sees it at this moment
+// (a recording takes note).
 uint64_t MachineElapsed();
+// The time of day at boot, hundredths.
+uint32_t BootHundredths();
+
+// What a recording of the session takes (record.cpp); nothing while none is made.
+void RecordPollStart();
+void RecordPollClock(uint64_t now, uint64_t audioDeadline);
+void RecordTimeRead(uint64_t now);
+void RecordKey(uint16_t word);
+void RecordMouse(int x, int y, uint16_t buttons);
+void RecordClose();
+void RecordEnv(const std::string& name, const std::string& value);
+void RecordFileRead(const std::string& dosPath, const std::string& hostPath);
+void RecordFileWritten(const std::string& dosPath);
 // Bytes of physical memory; what lies outside every block from GetMem reads as 80h.
 void ReadPhysicalMemory(uint32_t address, uint8_t* out, uint32_t count);
 

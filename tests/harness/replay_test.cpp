@@ -1,4 +1,10 @@
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
 #include "platform/headless/headless.h"
+#include "platform/record.h"
 #include "support/machine_fixture.h"
 #include "support/replay_runner.h"
 
@@ -103,4 +109,108 @@ TEST_F(ReplayTest, TheSameScriptGivesTheSameDumpAndScreen) {
   EXPECT_NE(dumps[0].find("\"ExitCode\": 0"), std::string::npos);
   EXPECT_NE(outputs[0].find("Available base-memory: "), std::string::npos);
   EXPECT_EQ(screens[0].substr(0, 2), "BM");
+}
+
+// Every whole-game script recorded as it runs and the recording played back: the same end,
+// dump and screen byte for byte, and the same exit status.
+TEST_F(ReplayTest, EveryCampaignRunPlaysBackTheSameFromItsRecording) {
+  for (const char* d : {"GRAPHICS", "SOUND"}) {
+    std::filesystem::create_directory_symlink(std::filesystem::path(KW_GAME_DIR) / d, folder_ / d);
+  }
+  int compared = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(KW_QUEST_SCRIPTS)) {
+    if (entry.path().extension() != ".txt") continue;
+    const std::string quest =
+        entry.path().stem().string().substr(0, entry.path().stem().string().find('_'));
+    std::filesystem::remove_all(folder_ / "QUESTS");
+    std::filesystem::create_directories(folder_ / "QUESTS");
+    std::filesystem::copy_file(std::filesystem::path(KW_QUESTS) / (quest + ".QST"),
+                               folder_ / "QUESTS" / (quest + ".QST"));
+    const std::string clock = quest == "GREYHOLD" ? "12:00:00.00" : "09:30:00.00";
+    const std::string rec = (folder_ / "run.rec").string();
+    ReplayResult ran =
+        RunReplay({"--dir", folder_.string(), "--script", entry.path().string(), "--clock", clock,
+                   "--max-time", "3000000", "--record", rec, "--dump",
+                   (folder_ / "ran.json").string(), "--screen", (folder_ / "ran.bmp").string()});
+    // The run's own saves and dumps are put back as they were before it, for the playing.
+    std::filesystem::remove_all(folder_ / "QUESTS");
+    std::filesystem::create_directories(folder_ / "QUESTS");
+    std::filesystem::copy_file(std::filesystem::path(KW_QUESTS) / (quest + ".QST"),
+                               folder_ / "QUESTS" / (quest + ".QST"));
+    ReplayResult played = RunReplay({"--dir", folder_.string(), "--recording", rec, "--dump",
+                                     (folder_ / "played.json").string(), "--screen",
+                                     (folder_ / "played.bmp").string()});
+    EXPECT_EQ(played.status, ran.status) << entry.path() << played.output;
+    EXPECT_EQ(Get("played.json"), Get("ran.json")) << entry.path();
+    EXPECT_EQ(Get("played.bmp"), Get("ran.bmp")) << entry.path();
+    ++compared;
+  }
+  EXPECT_GE(compared, 10);
+}
+
+// A damaged or foreign recording is named by its line; the harness runs nothing (status 2).
+TEST(RecordingTest, ADamagedRecordingIsNamedByItsLine) {
+  const std::string head = "kryptwalk recording 1\nversion 1.0\nboot 100\n";
+  const std::pair<std::string, std::string> cases[] = {
+      {"", "line 1: an empty file, not a Kryptwalk recording"},
+      {std::string("kryptwalk recording 1\0x", 23), "line 1: not a Kryptwalk recording"},
+      {"Title: a quest\n", "line 1: not a Kryptwalk recording (it begins 'Title: a quest')"},
+      {"kryptwalk recording 1\nboot 1\n", "line 2: no version line"},
+      {head + "boot 9999999\n", "line 4: not a time of day: '9999999'"},
+      {head + "3 t x\n", "line 4: a damaged time"},
+      {head + "3 k 12345\n", "line 4: a damaged key"},
+      {head + "3 m 1 2\n", "line 4: a damaged mouse state"},
+      {head + "3 q\n", "line 4: unknown event 'q'"},
+      {head + "env NOEQUALS\n", "line 4: env without '='"},
+      {head + "file X 12\n", "line 4: a damaged file line"},
+      {head + "end 0 0\n1 c\n", "line 5: a line after the end"},
+      {head + "99999999999999999999 c\n", "line 4: unknown line '99999999999999999999 c'"},
+  };
+  for (const auto& [text, message] : cases) {
+    machine::SessionRecording rec;
+    std::string error;
+    EXPECT_FALSE(machine::ParseRecording(text, rec, error)) << text;
+    EXPECT_EQ(error.substr(0, message.size()), message) << text;
+  }
+  machine::SessionRecording rec;
+  std::string error;
+  ASSERT_TRUE(machine::ParseRecording(
+      head + "arg S\nenv BLASTER=A220\\x20I5\n2 t 5000\n0 k 1c0d\n1 m 10 20 1\n4 c\nend 0 3\n", rec,
+      error))
+      << error;
+  EXPECT_EQ(rec.args, std::vector<std::string>{"S"});
+  EXPECT_EQ(rec.env, std::vector<std::string>{"BLASTER=A220 I5"});
+  ASSERT_EQ(rec.events.size(), 4u);
+  EXPECT_EQ(rec.events[1].poll, 2u);
+  EXPECT_EQ(rec.events[1].word, 0x1C0D);
+  EXPECT_EQ(rec.events[3].poll, 7u);
+  EXPECT_EQ(rec.lastPoll, 10u);
+  EXPECT_TRUE(rec.ended);
+  EXPECT_FALSE(machine::SameVersion(rec, "1.11", error));
+  EXPECT_EQ(error,
+            "the recording was made by Kryptwalk 1.0, this is 1.11: it would not play the same");
+}
+
+// A recording becomes a script of the harness: its keys at the hundredths they came.
+TEST(RecordingTest, ARecordingBecomesAScript) {
+  const std::string dir = std::filesystem::temp_directory_path().string();
+  const std::string rec = dir + "/kw_to_script_" + std::to_string(::getpid()) + ".rec";
+  std::ofstream(rec) << "kryptwalk recording 1\nversion " KW_VERSION
+                        "\nboot 3420000\nenv BLASTER=\n2 t 1000000\n0 k 1c0d\n3 t 500000\n0 k "
+                        "4800\n0 k 0123\n1 m 5 6 1\n2 c\n0 k 0000\nend 0 0\n";
+  const std::string script = rec + ".txt";
+  EXPECT_EQ(RunReplay({"--recording", rec, "--to-script", script}).status, 0);
+  const std::string text = ReadWhole(script);
+  EXPECT_NE(text.find("kwreplay --clock 09:30:00.00 --env 'BLASTER=' --script FILE"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("gap 0\nwait 100\nEnter\nwait 50\nUp\n# the key word 0123 has no name in a "
+                      "script\nmouse 5 6 1\nclose\n"),
+            std::string::npos)
+      << text;
+  headless::Script parsed;
+  std::string error;
+  EXPECT_TRUE(headless::ParseScript(text, parsed, error)) << error;
+  std::filesystem::remove(rec);
+  std::filesystem::remove(script);
 }

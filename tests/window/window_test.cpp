@@ -3,6 +3,7 @@
 // SDL's queue as the system puts them there.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -11,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -18,6 +20,8 @@
 #include "board/board.h"
 #include "editor/editor.h"
 #include "gfx/video.h"
+#include "kwreplay/dump.h"
+#include "platform/headless/headless.h"
 #include "platform/machine.h"
 #include "platform/sdl/audio.h"
 #include "platform/sdl/mapping.h"
@@ -476,6 +480,180 @@ TEST_F(WindowTest, AnInstalledGameKeepsThePlayersWorkInThePlayersFolder) {
   EXPECT_TRUE(fs::exists(quests / "CRYPT.BAK")) << "saved in the player's folder";
   EXPECT_NE(Get("data/kryptwalk/QUESTS/CRYPT.QST"), Get("installed/QUESTS/CRYPT.QST"));
   EXPECT_EQ(snapshot(), before) << "nothing under the installed data changed";
+}
+
+// --- recordings ---------------------------------------------------------------------------
+
+// The harness, run as its own process; its exit status and what it printed.
+std::pair<int, std::string> Replay(const std::string& arguments) {
+  FILE* pipe =
+      ::popen((std::string("'") + KWREPLAY_PATH + "' " + arguments + " 2>&1").c_str(), "r");
+  std::string output;
+  char buffer[4096];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
+  int status = ::pclose(pipe);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+}
+
+// A session in the window, with keys and a click of the mouse, recorded; the harness plays the
+// recording to the same end, byte for byte.
+TEST_F(WindowTest, ASessionRecordedInTheWindowPlaysTheSameHeadless) {
+  static int painted = -1;
+  g_steps = {{AtKeyWait(), Press("Down")},
+             {AtKeyWait(), Press("Return")},  // EDIT QUEST
+             {AtKeyWait(), Press("Return")},  // CRYPT
+             {[](machine::PollKind kind) {
+                return kind == machine::PollKind::Mouse && machine::Mouse().maxX == 2500;
+              },
+              [] {
+                int px, py;
+                sdlhost::MouseToPixel(500, 600, 800, 600, 0, 2500, 0, 1800, px, py);
+                sdlhost::InjectClick(px, py, 1);
+              }},
+             {After(300),
+              [] {
+                painted = FloorLayer[6 * BoardColumns + 5];
+                sdlhost::InjectQuit();  // closing asks first: yes
+              }},
+             {After(300), Press("y")}};
+  const std::string recording = (folder_ / "session.rec").string();
+  // The files as the session found them, for the playing.
+  fs::create_directories(folder_ / "before");
+  fs::copy(folder_ / "QUESTS", folder_ / "before" / "QUESTS", fs::copy_options::recursive);
+  fs::create_directory_symlink(folder_ / "GRAPHICS", folder_ / "before" / "GRAPHICS");
+  fs::create_directory_symlink(folder_ / "SOUND", folder_ / "before" / "SOUND");
+  char name[] = "kryptwalk", record[] = "--record";
+  std::string path = recording;
+  char* argv[] = {name, record, path.data(), nullptr};
+  EXPECT_EQ(sdlhost::RunPlayer(3, argv), 0);
+  EXPECT_EQ(g_next, g_steps.size());
+  EXPECT_GE(painted, 0);
+  const std::string recorded = Get("session.rec.json");
+  ASSERT_FALSE(recorded.empty());
+  EXPECT_NE(recorded.find("\"ExitCode\": 0"), std::string::npos);
+  const std::string text = Get("session.rec");
+  EXPECT_EQ(text.rfind("kryptwalk recording 1\nversion " KW_VERSION "\n", 0), 0u);
+  EXPECT_NE(text.find("file QUESTS\\\\CRYPT.QST "), std::string::npos);
+  EXPECT_NE(text.find(" k 1c0d"), std::string::npos) << "the Enter key";
+  EXPECT_NE(text.find(" m "), std::string::npos) << "the mouse";
+  EXPECT_NE(text.find(" c\n"), std::string::npos) << "the close";
+  EXPECT_NE(text.find("\nend 0 "), std::string::npos);
+
+  auto [status, output] =
+      Replay("--recording '" + recording + "' --dir '" + (folder_ / "before").string() +
+             "' --dump '" + (folder_ / "played.json").string() + "'");
+  EXPECT_EQ(status, 0) << output;
+  EXPECT_EQ(Get("played.json"), recorded);
+  // A session without --record is kept as the last one.
+  EXPECT_FALSE(fs::exists(folder_ / "LASTRUN.REC"));
+}
+
+// The test's clock for a scripted session: as the harness's, a millisecond for every poll point
+// and, while the program waits for a key, straight on to the script's next event.
+headless::Script g_script;
+size_t g_scriptNext = 0;
+uint64_t g_scriptNow = 0;
+uint64_t ScriptClock(machine::PollKind kind, uint64_t before) {
+  uint64_t now = before + 1000;
+  if (kind == machine::PollKind::KeyWait && g_scriptNext < g_script.events.size()) {
+    now = std::max(now, uint64_t(g_script.events[g_scriptNext].at) * 10000);
+  }
+  return g_scriptNow = now;
+}
+// Each event of the script put into the window's queue when its time has come; the script's
+// dump stands for the moment to close the window.
+void ScriptEvents(machine::PollKind) {
+  static const std::map<std::string, const char*> names = {
+      {"Enter", "Return"}, {"Esc", "Escape"}, {"Bksp", "Backspace"}, {"Space", "Space"},
+      {"Up", "Up"},        {"Down", "Down"},  {"Left", "Left"},      {"Right", "Right"}};
+  while (g_scriptNext < g_script.events.size() &&
+         uint64_t(g_script.events[g_scriptNext].at) * 10000 <= g_scriptNow) {
+    const headless::Event& e = g_script.events[g_scriptNext++];
+    if (e.kind == headless::Event::Kind::Dump) {
+      sdlhost::InjectQuit();
+      g_scriptNext = g_script.events.size();
+      return;
+    }
+    std::string token;
+    headless::KeyName(e.key, token);
+    auto it = names.find(token);
+    sdlhost::InjectKey(it != names.end() ? it->second : token.c_str());
+  }
+}
+
+// The first shipped quest won in the window (its winning script's keys through the window's
+// queue, on a clock like the harness's), recorded: played back, it comes to the same victory.
+TEST_F(WindowTest, AQuestWonInTheWindowPlaysBackToTheSameVictory) {
+  for (const auto& entry : fs::directory_iterator(folder_ / "QUESTS")) {
+    if (entry.path().filename() != "TUTORIAL.QST") fs::remove(entry.path());
+  }
+  std::ifstream in(std::string(KW_QUEST_SCRIPTS) + "/TUTORIAL.txt");
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string error;
+  ASSERT_TRUE(headless::ParseScript(text, g_script, error)) << error;
+  g_scriptNext = 0;
+  g_scriptNow = 0;
+  sdlhost::SetPollHook(ScriptEvents);
+  sdlhost::UseTestClock(ScriptClock, 9 * 360000 + 30 * 6000);  // 09:30:00.00
+  const std::string recording = (folder_ / "won.rec").string();
+  char name[] = "kryptwalk", record[] = "--record";
+  std::string path = recording;
+  char* argv[] = {name, record, path.data(), nullptr};
+  int status = sdlhost::RunPlayer(3, argv);
+  sdlhost::UseTestClock(nullptr, 0);
+  EXPECT_EQ(status, 0);
+  const std::string recorded = Get("won.rec.json");
+  EXPECT_NE(recorded.find("\"QuestEndState\": 3"), std::string::npos) << "won in the window";
+
+  auto [played, output] = Replay("--recording '" + recording + "' --dir '" + folder_.string() +
+                                 "' --dump '" + (folder_ / "played.json").string() + "'");
+  EXPECT_EQ(played, 0) << output;
+  EXPECT_EQ(Get("played.json"), recorded);
+}
+
+// The window plays a recording at its own pace: the player's keys steer the playing (here
+// eight times as fast) and never reach the recorded program, which ends as it did.
+TEST_F(WindowTest, TheWindowPlaysARecording) {
+  // A short session of the harness: the main menu, OPTIONS and back, EXIT.
+  Put("menu.txt", "wait 100 Down Down Enter wait 100 Esc wait 100 Down Down Down Enter\n");
+  auto [made, output] =
+      Replay("--dir '" + folder_.string() + "' --script '" + (folder_ / "menu.txt").string() +
+             "' --record '" + (folder_ / "menu.rec").string() + "' --dump '" +
+             (folder_ / "made.json").string() + "'");
+  ASSERT_EQ(made, 0) << output;
+  g_steps = {{Next(), [] { sdlhost::InjectKey("="); }},  // faster, to eight times
+             {Next(), [] { sdlhost::InjectKey("="); }},
+             {Next(), [] { sdlhost::InjectKey("="); }},
+             {AtKeyWait(), [] { sdlhost::InjectKey("Down"); }}};  // never the program's
+  char name[] = "kryptwalk", play[] = "--play";
+  std::string path = (folder_ / "menu.rec").string();
+  char* argv[] = {name, play, path.data(), nullptr};
+  // The playing ends where the recording does: the program's own EXIT, in the same state.
+  EXPECT_EQ(sdlhost::RunPlayer(3, argv), 0);
+  EXPECT_EQ(g_next, g_steps.size());
+  EXPECT_EQ(DumpState(0), Get("made.json"));
+
+  // Damaged or foreign recordings are named in one line; nothing starts.
+  const std::pair<std::string, std::string> bad[] = {
+      {"not a recording\n", "line 1: not a Kryptwalk recording"},
+      {"kryptwalk recording 1\nversion 0.1\nboot 1\n", "made by Kryptwalk 0.1"},
+      {"kryptwalk recording 1\nversion " KW_VERSION "\nboot 1\n12 k zz\n", "line 4: a damaged key"},
+      {"kryptwalk recording 1\nversion " KW_VERSION "\nfile QUESTS\\\\GONE.QST 10 abcd\n",
+       "needs QUESTS\\GONE.QST, which the game folder does not hold"},
+  };
+  for (const auto& [file, why] : bad) {
+    Put("bad.rec", file);
+    std::string bad_path = (folder_ / "bad.rec").string();
+    char* bad_argv[] = {name, play, bad_path.data(), nullptr};
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(sdlhost::RunPlayer(3, bad_argv), 2) << file;
+    std::string errors = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(errors.find(why), std::string::npos) << errors;
+    auto [status, said] = Replay("--recording '" + bad_path + "' --dir '" + folder_.string() + "'");
+    EXPECT_EQ(status, 2) << file;
+    EXPECT_NE(said.find(why), std::string::npos) << said;
+  }
 }
 
 }  // namespace

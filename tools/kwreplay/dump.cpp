@@ -4,7 +4,7 @@
 #include "console/console.h"
 #include "gfx/font.h"
 #include "gfx/video.h"
-#include "kwreplay/replay.h"
+#include "kwreplay/dump.h"
 #include "platform/machine.h"
 #include "sound/sound.h"
 #include "view/status.h"

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -5,15 +6,19 @@
 #include "kwreplay/replay.h"
 #include "platform/headless/headless.h"
 #include "platform/machine.h"
+#include "platform/record.h"
 #include "shell/shell.h"
 
 namespace {
 
 const char* Usage =
-    "usage: kwreplay [--dir DIR] [--script FILE] [--clock HH:MM:SS.CC] [--env NAME=VALUE]...\n"
-    "                [--dump FILE] [--screen FILE.bmp] [--audio FILE.wav]"
-    " [--max-time HUNDREDTHS]\n"
-    "                [-- PROGRAM-ARGS...]\n";
+    "usage: kwreplay [--dir DIR] [--data DIR] [--script FILE] [--clock HH:MM:SS.CC]\n"
+    "                [--env NAME=VALUE]... [--dump FILE] [--screen FILE.bmp]"
+    " [--audio FILE.wav]\n"
+    "                [--max-time HUNDREDTHS] [--record FILE] [-- PROGRAM-ARGS...]\n"
+    "       kwreplay --recording FILE [--dir DIR] [--data DIR] [--dump FILE]"
+    " [--screen FILE.bmp]\n"
+    "                [--audio FILE.wav] [--to-script OUT]\n";
 
 bool WriteFile(const std::string& path, const std::string& data) {
   std::ofstream out(path, std::ios::binary);
@@ -47,10 +52,94 @@ void Complain(const std::string& message) {
   std::fprintf(stderr, "kwreplay: %s\n", message.c_str());
 }
 
+std::string TimeOfDay(uint32_t hundredths) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%02u:%02u:%02u.%02u", hundredths / 360000,
+                hundredths / 6000 % 60, hundredths / 100 % 60, hundredths % 100);
+  return text;
+}
+
+// The recorded session as a script of the harness, as far as the script language can say it:
+// each key, mouse state and close at the hundredth it came.
+std::string RecordingAsScript(const machine::SessionRecording& rec) {
+  std::string out = "# A recorded session of Kryptwalk " + rec.version +
+                    ", as a script: run it with\n#   kwreplay --clock " +
+                    TimeOfDay(rec.bootHundredths);
+  for (const std::string& e : rec.env) out += " --env '" + e + "'";
+  out += " --script FILE";
+  if (!rec.args.empty()) {
+    out += " --";
+    for (const std::string& a : rec.args) out += " '" + a + "'";
+  }
+  out +=
+      "\n# It gives the same keys at the same hundredths; the harness's own clock may still\n"
+      "# let the program see them a little earlier or later than it did.\ngap 0\n";
+  uint64_t now = 0, written = 0;
+  for (const machine::RecordedEvent& e : rec.events) {
+    if (e.kind == machine::RecordedEvent::Kind::Clock) {
+      now = e.time;
+      continue;
+    }
+    uint64_t at = now / 10000;
+    std::string token;
+    switch (e.kind) {
+      case machine::RecordedEvent::Kind::Key: {
+        if (e.word == 0) continue;  // the wake-up key of a close; the close says it
+        if (!headless::KeyName(e.word, token)) {
+          char hex[8];
+          std::snprintf(hex, sizeof hex, "%04x", e.word);
+          out += "# the key word " + std::string(hex) + " has no name in a script\n";
+          continue;
+        }
+        break;
+      }
+      case machine::RecordedEvent::Kind::Mouse:
+        token = "mouse " + std::to_string(e.x) + " " + std::to_string(e.y) + " " +
+                std::to_string(e.buttons);
+        break;
+      case machine::RecordedEvent::Kind::Close:
+        token = "close";
+        break;
+      default:
+        continue;
+    }
+    if (at > written) out += "wait " + std::to_string(at - written) + "\n";
+    written = std::max(written, at);
+    out += token + "\n";
+  }
+  return out;
+}
+
+// Runs the program on the booted machine and writes what was asked for; the run's status.
+int RunAndWrite(const std::string& dumpFile, const std::string& screenFile,
+                const std::string& audioFile) {
+  int status;
+  int exitCode = -1;
+  try {
+    exitCode = RunProgram();
+    status = exitCode;
+  } catch (const machine::MachineStop& stop) {
+    status = stop.status;
+  }
+  std::fflush(stdout);
+  machine::StopRecording(exitCode);
+  if (!dumpFile.empty() && !WriteFile(dumpFile, DumpState(exitCode))) {
+    Complain("cannot write the dump " + dumpFile);
+  }
+  if (!screenFile.empty() && !headless::WriteScreenBmp(screenFile)) {
+    Complain("cannot write the screen " + screenFile);
+  }
+  if (!audioFile.empty() && !headless::WriteAudioWav(audioFile)) {
+    Complain("cannot write the sound " + audioFile);
+  }
+  return status;
+}
+
 }  // namespace
 
 int ReplayMain(const std::vector<std::string>& args) {
-  std::string dir = ".", scriptFile, dumpFile, screenFile, audioFile;
+  std::string dir = ".", dataDir, scriptFile, dumpFile, screenFile, audioFile, recordFile,
+              recordingFile, toScript;
   uint32_t clock = 12 * 360000, maxTime = 360000;
   std::vector<std::string> env, programArgs;
   for (size_t i = 0; i < args.size(); ++i) {
@@ -70,6 +159,14 @@ int ReplayMain(const std::vector<std::string>& args) {
     std::string v;
     if (a == "--dir") {
       if (!value(dir)) return 2;
+    } else if (a == "--data") {
+      if (!value(dataDir)) return 2;
+    } else if (a == "--record") {
+      if (!value(recordFile)) return 2;
+    } else if (a == "--recording") {
+      if (!value(recordingFile)) return 2;
+    } else if (a == "--to-script") {
+      if (!value(toScript)) return 2;
     } else if (a == "--script") {
       if (!value(scriptFile)) return 2;
     } else if (a == "--dump") {
@@ -107,6 +204,34 @@ int ReplayMain(const std::vector<std::string>& args) {
     }
   }
 
+  if (!recordingFile.empty() && (!scriptFile.empty() || !recordFile.empty())) {
+    Complain("--recording plays a recorded session: it takes no --script or --record");
+    return 2;
+  }
+  machine::SessionRecording recording;
+  if (!recordingFile.empty()) {
+    std::ifstream in(recordingFile, std::ios::binary);
+    if (!in) {
+      Complain("cannot read the recording " + recordingFile);
+      return 2;
+    }
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string error;
+    if (!machine::ParseRecording(text.str(), recording, error) ||
+        !machine::SameVersion(recording, KW_VERSION, error)) {
+      Complain(recordingFile + ": " + error);
+      return 2;
+    }
+    if (!toScript.empty()) {
+      if (!WriteFile(toScript, RecordingAsScript(recording))) {
+        Complain("cannot write the script " + toScript);
+        return 2;
+      }
+      return 0;
+    }
+  }
+
   headless::Script script;
   if (!scriptFile.empty()) {
     std::ifstream in(scriptFile, std::ios::binary);
@@ -125,6 +250,16 @@ int ReplayMain(const std::vector<std::string>& args) {
 
   machine::PowerOn();
   machine::SetWorkingFolder(dir);
+  machine::SetDataFolder(dataDir);
+  if (!recordingFile.empty()) {
+    std::string error;
+    if (!machine::CheckRecordedFiles(recording, error)) {
+      Complain(recordingFile + ": " + error);
+      return 2;
+    }
+    headless::StartPlayback(recording);
+    return RunAndWrite(dumpFile, screenFile, audioFile);
+  }
   machine::SetEnvironment(env);
   machine::SetCommandLine(programArgs);
 
@@ -138,24 +273,12 @@ int ReplayMain(const std::vector<std::string>& args) {
     if (!headless::WriteScreenBmp(file)) Complain("cannot write the screen " + file);
   };
   headless::Start(script, options);
-
-  int status;
-  int exitCode = -1;
-  try {
-    exitCode = RunProgram();
-    status = exitCode;
-  } catch (const machine::MachineStop& stop) {
-    status = stop.status;
+  if (!recordFile.empty()) {
+    std::string error;
+    if (!machine::StartRecording(recordFile, KW_VERSION, error)) {
+      Complain(error);
+      return 2;
+    }
   }
-  std::fflush(stdout);
-  if (!dumpFile.empty() && !WriteFile(dumpFile, DumpState(exitCode))) {
-    Complain("cannot write the dump " + dumpFile);
-  }
-  if (!screenFile.empty() && !headless::WriteScreenBmp(screenFile)) {
-    Complain("cannot write the screen " + screenFile);
-  }
-  if (!audioFile.empty() && !headless::WriteAudioWav(audioFile)) {
-    Complain("cannot write the sound " + audioFile);
-  }
-  return status;
+  return RunAndWrite(dumpFile, screenFile, audioFile);
 }

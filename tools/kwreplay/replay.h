@@ -4,8 +4,7 @@
 #include <string>
 #include <vector>
 
-// The state of the game as one JSON object; exitCode < 0 while the program runs.
-std::string DumpState(int exitCode);
+#include "kwreplay/dump.h"
 
 // Runs kwreplay with these arguments (without the program name); returns its exit status.
 int ReplayMain(const std::vector<std::string>& args);

@@ -1,6 +1,7 @@
 #include "platform/headless/headless.h"
 
 #include "platform/machine.h"
+#include "platform/record.h"
 
 namespace headless {
 namespace {
@@ -81,6 +82,33 @@ void Start(const Script& script, const Options& options) {
   host.Elapsed = Elapsed;
   host.Poll = Poll;
   machine::Boot(host, options.startClock);
+}
+
+namespace {
+
+machine::RecordingPlayer g_player;
+
+void PlaybackPoll(machine::PollKind) {
+  // Past the recording's last poll point the recorded session had ended (or was stopped):
+  // so does this one.
+  if (!machine::PlayPoll(g_player)) throw machine::MachineStop{3};
+  g_now = g_player.now;
+}
+
+}  // namespace
+
+void StartPlayback(const machine::SessionRecording& recording) {
+  g_script = Script{};
+  g_options = Options{};
+  g_next = 0;
+  g_now = 0;
+  g_player = machine::RecordingPlayer{};
+  g_player.recording = &recording;
+  machine::Host host;
+  host.Elapsed = Elapsed;
+  host.Poll = PlaybackPoll;
+  machine::Boot(host, recording.bootHundredths);
+  machine::ApplyRecordedSetting(recording);
 }
 
 uint64_t Now() {

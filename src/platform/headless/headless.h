@@ -8,6 +8,10 @@
 #include <string>
 #include <vector>
 
+namespace machine {
+struct SessionRecording;
+}
+
 namespace headless {
 
 struct Event {
@@ -30,6 +34,8 @@ struct Script {
 bool ParseScript(const std::string& text, Script& script, std::string& error);
 // The BIOS word of a key name of the script language; false when unknown.
 bool KeyWord(const std::string& name, uint16_t& word);
+// The name the script language gives a BIOS word; false when it has none.
+bool KeyName(uint16_t word, std::string& name);
 
 struct Options {
   uint32_t startClock = 12 * 360000;  // time of day at the start, hundredths
@@ -43,6 +49,10 @@ struct Options {
 // Boots the machine on the headless backend with this script. A stop by the backend
 // throws machine::MachineStop{3}.
 void Start(const Script& script, const Options& options);
+// Boots the machine to play a recorded session back: its time, keys, mouse and close come
+// from the recording, at the poll points where they came; past its last poll point the run is
+// stopped (machine::MachineStop{3}). The recording must outlive the run.
+void StartPlayback(const machine::SessionRecording& recording);
 // Virtual microseconds since Start.
 uint64_t Now();
 // Lets hundredths pass (for tests driving the machine directly).

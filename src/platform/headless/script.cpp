@@ -130,6 +130,22 @@ bool KeyWord(const std::string& name, uint16_t& word) {
   return false;
 }
 
+bool KeyName(uint16_t word, std::string& name) {
+  for (const NamedKey& key : NamedKeys) {
+    if (key.word == word) {
+      name = key.name;
+      return true;
+    }
+  }
+  const auto c = char(word & 0xFF);
+  uint16_t typed;
+  if (c != ' ' && c != '"' && c != '#' && KeyWord(std::string(1, c), typed) && typed == word) {
+    name = std::string(1, c);
+    return true;
+  }
+  return false;
+}
+
 bool ParseScript(const std::string& text, Script& script, std::string& error) {
   script = Script{};
   std::vector<Token> tokens;

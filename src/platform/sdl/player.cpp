@@ -8,10 +8,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "kwreplay/dump.h"
 #include "platform/machine.h"
+#include "platform/record.h"
 #include "platform/sdl/audio.h"
 #include "platform/sdl/folders.h"
 #include "platform/sdl/window.h"
@@ -24,6 +27,31 @@ namespace {
 // A DOS box gives its games a Sound Blaster; so does the player's program, unless the player
 // set BLASTER (even to nothing).
 constexpr const char* DefaultBlaster = "BLASTER=A220 I5 D1 H5 P330 T6";
+
+// A fresh folder holding the files a recording read from the player's folder, so that it
+// plays as it was played; empty when none can be made.
+std::string PlaybackFolder(const machine::SessionRecording& recording,
+                           const sdlhost::GameFolders& folders) {
+  std::error_code ec;
+  std::filesystem::path scratch =
+      std::filesystem::temp_directory_path(ec) / ("kryptwalk-play-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(scratch, ec);
+  if (!std::filesystem::create_directories(scratch, ec)) return {};
+  machine::SetWorkingFolder(folders.working);
+  machine::SetDataFolder("");
+  for (const machine::RecordedFile& f : recording.files) {
+    std::string from = machine::HostPath(f.dosPath);
+    if (from.empty() || !std::filesystem::is_regular_file(from, ec)) continue;
+    std::string relative = f.dosPath;
+    for (char& c : relative) {
+      if (c == '\\') c = '/';
+    }
+    std::filesystem::path to = scratch / relative;
+    std::filesystem::create_directories(to.parent_path(), ec);
+    std::filesystem::copy_file(from, to, ec);
+  }
+  return scratch.string();
+}
 
 const char* Environment(const char* name) {
   return std::getenv(name);
@@ -40,6 +68,39 @@ std::string ProgramPath(const char* argv0) {
 namespace sdlhost {
 
 int RunPlayer(int argc, char** argv) {
+  // The platform's own options begin with "--"; every other argument is the program's.
+  std::string recordPath, playPath;
+  std::vector<std::string> programArgs;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    if ((a == "--record" || a == "--play") && i + 1 < argc) {
+      (a == "--record" ? recordPath : playPath) = argv[++i];
+    } else if (a.rfind("--", 0) == 0) {
+      std::fprintf(stderr,
+                   "Kryptwalk: unknown option %s (the window's own are --record FILE and "
+                   "--play FILE)\n",
+                   a.c_str());
+      return 2;
+    } else {
+      programArgs.push_back(a);
+    }
+  }
+  machine::SessionRecording recording;
+  if (!playPath.empty()) {
+    std::ifstream in(playPath, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string why;
+    if (!in && text.empty()) {
+      why = "cannot read it";
+    } else if (machine::ParseRecording(text, recording, why)) {
+      machine::SameVersion(recording, KW_VERSION, why);
+    }
+    if (!why.empty()) {
+      std::fprintf(stderr, "Kryptwalk: %s: %s\n", playPath.c_str(), why.c_str());
+      return 2;
+    }
+  }
+
   std::error_code ec;
   const std::string current = std::filesystem::current_path(ec).string();
   GameFolders folders;
@@ -51,8 +112,22 @@ int RunPlayer(int argc, char** argv) {
                  tried.c_str());
     return 1;
   }
-  for (const std::string& problem : PreparePlayerFolder(folders)) {
-    std::fprintf(stderr, "Kryptwalk: %s\n", problem.c_str());
+  if (playPath.empty()) {
+    for (const std::string& problem : PreparePlayerFolder(folders)) {
+      std::fprintf(stderr, "Kryptwalk: %s\n", problem.c_str());
+    }
+  }
+  // A recording plays in a scratch folder of its own over the game's files: what it saves
+  // never touches the player's.
+  std::string scratch;
+  if (!playPath.empty()) {
+    scratch = PlaybackFolder(recording, folders);
+    if (scratch.empty()) {
+      std::fprintf(stderr, "Kryptwalk: no scratch folder to play the recording in\n");
+      return 1;
+    }
+    folders.data = folders.data.empty() ? folders.working : folders.data;
+    folders.working = scratch;
   }
 
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_EVENTS) != 0) {
@@ -89,9 +164,19 @@ int RunPlayer(int argc, char** argv) {
   for (char** e = environ; *e; ++e) env.emplace_back(*e);
   if (!std::getenv("BLASTER")) env.emplace_back(DefaultBlaster);
   machine::SetEnvironment(env);
-  machine::SetCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+  machine::SetCommandLine(programArgs);
   machine::SetWorkingFolder(folders.working);
   machine::SetDataFolder(folders.data);
+  if (!playPath.empty()) {
+    std::string why;
+    if (!machine::CheckRecordedFiles(recording, why)) {
+      std::fprintf(stderr, "Kryptwalk: %s: %s\n", playPath.c_str(), why.c_str());
+      sdlhost::CloseWindow();
+      SDL_Quit();
+      std::filesystem::remove_all(scratch, ec);
+      return 2;
+    }
+  }
   // Files copied in by hand may differ only in case from others; DOS sees one of them.
   for (const char* folder : {"QUESTS", "GRAPHICS", "SOUND"}) {
     for (const std::string& clash : machine::CaseClashes(folder)) {
@@ -99,18 +184,38 @@ int RunPlayer(int argc, char** argv) {
                           " (names that differ only in case are one name to the game)");
     }
   }
-  sdlhost::BootMachine();
+  uint64_t (*soundClock)() = sdlhost::MachineMicros;
+  if (playPath.empty()) {
+    sdlhost::BootMachine();
+    // Every session is kept: in the file asked for, else as the last one in the player's
+    // folder (a bug always has its recording).
+    const std::string path = recordPath.empty()
+                                 ? (std::filesystem::path(folders.working) / "LASTRUN.REC").string()
+                                 : recordPath;
+    std::string why;
+    if (!machine::StartRecording(path, KW_VERSION, why) && !recordPath.empty()) {
+      std::fprintf(stderr, "Kryptwalk: %s\n", why.c_str());
+    }
+  } else {
+    soundClock = sdlhost::BootPlayback(recording);
+  }
   // The audio device opens beside the program (finding none can take a while), so the first
   // frame is not held up; the machine's card is there either way.
-  SdlAudioStart(sdlhost::MachineMicros);
+  SdlAudioStart(soundClock);
 
-  int status = 0;
+  int status = 0, exitCode = -1;
   try {
-    status = RunProgram();
+    status = exitCode = RunProgram();
   } catch (const machine::MachineStop& stop) {
     status = stop.status;
   }
   std::fflush(stdout);
+  machine::StopRecording(exitCode);
+  if (!recordPath.empty()) {
+    // The state it ended in, as the harness dumps it: its playing must end the same.
+    std::ofstream(recordPath + ".json", std::ios::binary) << DumpState(exitCode);
+  }
+  if (!scratch.empty()) std::filesystem::remove_all(scratch, ec);
 
   // A program that ends on the text screen with an error, or that never got past it, leaves
   // its last words there for the player to read.

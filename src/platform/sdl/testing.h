@@ -12,6 +12,12 @@ namespace sdlhost {
 // Called at the start of every poll point of the program, on its thread; null for none. It
 // may read the machine and the game, inject events, or throw machine::MachineStop.
 void SetPollHook(void (*hook)(machine::PollKind kind));
+// A clock of the test's in place of the real one (null: the real one), set before the run:
+// the machine's time at each poll point is what `clock` gives from the time at the poll point
+// before, the time of day at boot is `bootHundredths`, and the window never waits (it still
+// handles its events at every poll point, after the hook).
+void UseTestClock(uint64_t (*clock)(machine::PollKind kind, uint64_t before),
+                  uint32_t bootHundredths);
 
 // A key pressed and released, named as SDL names keys ("Return", "Escape", "Down", "y");
 // a key that types a character also sends it as text, as the system does.
@@ -24,7 +30,7 @@ void InjectPointer(int x, int y);
 void InjectClick(int x, int y, int button);
 // The window's close button.
 void InjectQuit();
-// F12, the window's own key for its scaling; and the window's new size in points.
+// The window's new size in points.
 void InjectResize(int width, int height);
 // Where the screen lies in the window's pixels now, and the colour of a window pixel
 // (0xRRGGBB), as the window last drew them.

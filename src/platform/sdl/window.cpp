@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "platform/machine.h"
+#include "platform/record.h"
 #include "platform/sdl/keys.h"
 #include "platform/sdl/mapping.h"
 #include "platform/sdl/settings.h"
@@ -825,8 +827,12 @@ void WaitForEvent(int timeoutMs) {
 
 // --- the host ------------------------------------------------------------------------
 
+// The machine's time moves at its poll points only, as the headless machine's does: what the
+// program reads between two of them is the same instant (and a recording can hold it).
+uint64_t g_machineNow = 0;
+
 uint64_t Elapsed() {
-  return Micros();
+  return g_machineNow;
 }
 
 uint32_t g_spinTick = 0;
@@ -840,7 +846,7 @@ int MillisToNextTick(uint64_t now) {
   return int((next - now + 999) / 1000);
 }
 
-void Poll(machine::PollKind kind) {
+void PollHost(machine::PollKind kind) {
   if (g_pollHook) g_pollHook(kind);
   ++g_stats.polls;
   uint64_t now = Micros();
@@ -870,7 +876,7 @@ void Poll(machine::PollKind kind) {
 
   // A program that polls again and again within one tick without drawing is waiting for
   // the clock or for input: let the processor rest until either comes.
-  uint32_t tick = machine::TickCount();
+  uint32_t tick = uint32_t(now * 1193180 / (65536ull * 1000000ull));
   if (tick != g_spinTick) {
     g_spinTick = tick;
     g_spins = 0;
@@ -888,6 +894,120 @@ void Poll(machine::PollKind kind) {
     timeout = std::min(timeout, int((g_nextPresent - now + 999) / 1000));
   }
   WaitForEvent(timeout);
+}
+
+// A test's own clock instead of the real one (testing.h).
+uint64_t (*g_testClock)(machine::PollKind, uint64_t) = nullptr;
+uint32_t g_testBoot = 0;
+
+void Poll(machine::PollKind kind) {
+  if (g_testClock) {
+    // The test's time, and the window's events at every poll point, without waiting.
+    g_machineNow = g_testClock(kind, g_machineNow);
+    if (g_pollHook) g_pollHook(kind);
+    ++g_stats.polls;
+    Drain();
+    PresentIfChanged(Micros());
+    return;
+  }
+  PollHost(kind);
+  g_machineNow = Micros();
+}
+
+// --- playing a recording in the window -------------------------------------------------
+// The recorded session drives the machine at the speed it was played (Space pauses, + and -
+// change the speed from a quarter to eight times, Esc ends); the player's keys and mouse
+// only steer the playing.
+
+machine::RecordingPlayer g_player;
+double g_speed = 1;
+bool g_paused = false, g_playEnded = false;
+double g_paced = 0;  // machine time the playing has reached, microseconds
+Clock::time_point g_pacedAt;
+std::atomic<uint64_t> g_playClock{0};  // the paced time, for the sound's thread
+
+void HandlePlayback(const SDL_Event& e) {
+  if (e.type == SDL_QUIT ||
+      (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE)) {
+    g_playEnded = true;
+    return;
+  }
+  if (e.type == SDL_WINDOWEVENT) {
+    g_forcePresent = true;
+    g_surfaceStale = true;
+    return;
+  }
+  if (e.type != SDL_KEYDOWN || e.key.repeat) return;
+  switch (e.key.keysym.sym) {
+    case SDLK_SPACE:
+      g_paused = !g_paused;
+      break;
+    case SDLK_PLUS:
+    case SDLK_EQUALS:
+    case SDLK_KP_PLUS:
+      g_speed = std::min(8.0, g_speed * 2);
+      break;
+    case SDLK_MINUS:
+    case SDLK_KP_MINUS:
+      g_speed = std::max(0.25, g_speed / 2);
+      break;
+    case SDLK_ESCAPE:
+      g_playEnded = true;
+      break;
+    case SDLK_F11:
+      ToggleFullscreen();
+      break;
+    case SDLK_F12:
+      ToggleFill();
+      break;
+    default:
+      break;
+  }
+  // Sound only as it was played: at the speed it was, not held.
+  machine::EnableAudioQueue(!g_paused && g_speed == 1);
+}
+
+void PacePlayback() {
+  auto now = Clock::now();
+  if (!g_paused) {
+    g_paced += std::chrono::duration<double, std::micro>(now - g_pacedAt).count() * g_speed;
+  }
+  g_pacedAt = now;
+  g_playClock.store(uint64_t(g_paced));
+}
+
+void PlaybackPoll(machine::PollKind kind) {
+  if (g_pollHook) g_pollHook(kind);
+  ++g_stats.polls;
+  SDL_Event e;
+  if (!machine::PlayPoll(g_player)) {
+    // The recording is over: its last screen stays until the player ends the playing.
+    PresentIfChanged(Micros());
+    while (!g_playEnded) {
+      if (SDL_WaitEventTimeout(&e, 500)) HandlePlayback(e);
+      PresentIfChanged(Micros());
+    }
+    throw machine::MachineStop{g_player.recording->ended ? g_player.recording->exitStatus : 0};
+  }
+  // Wait until the playing's clock reaches this poll point's time.
+  const uint64_t target = g_player.now;
+  for (;;) {
+    PacePlayback();
+    while (SDL_PollEvent(&e)) HandlePlayback(e);
+    if (g_playEnded) throw machine::MachineStop{0};
+    if (g_paced >= double(target)) break;
+    uint64_t now = Micros();
+    if (now >= g_nextPresent) PresentIfChanged(now);
+    double wait = g_paused ? 50000 : (double(target) - g_paced) / g_speed;
+    SDL_WaitEventTimeout(nullptr, int(std::clamp(wait / 1000, 1.0, 50.0)));
+  }
+  uint64_t now = Micros();
+  if (now >= g_nextPresent) PresentIfChanged(now);
+  g_machineNow = target;
+}
+
+uint64_t PlaybackClock() {
+  return g_playClock.load();
 }
 
 void MouseWarped() {
@@ -1032,11 +1152,30 @@ bool OpenWindow(const WindowSettings& settings, std::string& error) {
 
 void BootMachine() {
   g_boot = Clock::now();
+  g_machineNow = 0;
   machine::Host host;
   host.Elapsed = Elapsed;
   host.Poll = Poll;
   host.MouseWarped = MouseWarped;
-  machine::Boot(host, TimeOfDayHundredths());
+  machine::Boot(host, g_testClock ? g_testBoot : TimeOfDayHundredths());
+}
+
+uint64_t (*BootPlayback(const machine::SessionRecording& recording))() {
+  g_boot = Clock::now();
+  g_machineNow = 0;
+  g_player = machine::RecordingPlayer{};
+  g_player.recording = &recording;
+  g_speed = 1;
+  g_paused = g_playEnded = false;
+  g_paced = 0;
+  g_pacedAt = Clock::now();
+  g_playClock.store(0);
+  machine::Host host;
+  host.Elapsed = Elapsed;
+  host.Poll = PlaybackPoll;
+  machine::Boot(host, recording.bootHundredths);
+  machine::ApplyRecordedSetting(recording);
+  return PlaybackClock;
 }
 
 void HoldTextScreen() {
@@ -1108,6 +1247,12 @@ void PrintStats() {
 
 void SetPollHook(void (*hook)(machine::PollKind kind)) {
   g_pollHook = hook;
+}
+
+void UseTestClock(uint64_t (*clock)(machine::PollKind kind, uint64_t before),
+                  uint32_t bootHundredths) {
+  g_testClock = clock;
+  g_testBoot = bootHundredths;
 }
 
 void InjectKey(const char* name) {

@@ -14,6 +14,10 @@
 
 #include "platform/sdl/settings.h"
 
+namespace machine {
+struct SessionRecording;
+}
+
 namespace sdlhost {
 
 // The machine's clock: microseconds since the machine booted. Callable from any thread.
@@ -26,6 +30,9 @@ bool OpenWindow(const WindowSettings& settings, std::string& error);
 WindowSettings CurrentWindowSettings();
 // Boots the machine on this window as its host.
 void BootMachine();
+// Boots the machine to play a recorded session in this window (the recording must outlive
+// the run); the clock the sound is to follow.
+uint64_t (*BootPlayback(const machine::SessionRecording& recording))();
 // Shows the text screen until the player presses a key or closes the window.
 void HoldTextScreen();
 void CloseWindow();

@@ -1,0 +1,94 @@
+// Recordings of sessions: everything the program receives from outside the machine, as it
+// receives it, so that the headless machine (or the window, at the speed it was played) runs
+// the same program to the same end, byte for byte.
+//
+// What the program receives and does not decide itself: the time of day at boot, the command
+// line, each environment variable it reads, the machine's time at the poll points where the
+// program can see it move (a new timer tick, the sound card's next block; in between the time
+// it can see stands still), the keys and mouse states and the window's close at the poll
+// point that delivered them. The files it read that it had not written itself are named with
+// their sizes and checksums. Nothing the program computes is stored.
+//
+// The file is text, one line an event:
+//   kryptwalk recording 1                       the format
+//   version 1.11                                the program
+//   boot 3420000                                time of day at boot, hundredths
+//   arg S                                       a command-line argument
+//   env BLASTER=A220 I5 D1 H5 P330 T6           a variable as the program read it
+//   file QUESTS\CRYPT.QST 8265 1a2b3c4d         a file read: size, CRC-32
+//   <polls> t <microseconds>                    the machine's time, so much after the last
+//   <polls> k <word>                            a key word (hex) pushed into the keyboard
+//   <polls> m <x> <y> <buttons>                 the mouse as the window reported it
+//   <polls> c                                   the window's close
+//   <polls> .                                   polls reached (written with each flush)
+//   end <status> <polls>                        the program's end
+// where <polls> counts the poll points since the line before that had one. Strings are
+// written with backslash escapes (\\, \n, \xHH for bytes outside printable ASCII).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace machine {
+
+// Starts recording the session into a file (host path), which is emptied; false with the
+// reason. Call after the machine is powered on and booted and its command line is set.
+bool StartRecording(const std::string& hostPath, const std::string& version, std::string& error);
+// Ends the recording with the program's exit status and closes the file.
+void StopRecording(int exitStatus);
+bool RecordingSession();
+
+struct RecordedEvent {
+  enum class Kind { Clock, Key, Mouse, Close };
+  Kind kind = Kind::Clock;
+  uint64_t poll = 0;  // the poll point it belongs to, counted from 1
+  uint64_t time = 0;  // Clock: machine time, microseconds
+  uint16_t word = 0;  // Key
+  int x = 0, y = 0;   // Mouse
+  uint16_t buttons = 0;
+};
+
+struct RecordedFile {
+  std::string dosPath;
+  uint32_t size = 0, crc = 0;
+};
+
+struct SessionRecording {
+  std::string version;
+  uint32_t bootHundredths = 0;
+  std::vector<std::string> args;
+  std::vector<std::string> env;  // NAME=VALUE
+  std::vector<RecordedFile> files;
+  std::vector<RecordedEvent> events;  // in the order of their poll points
+  uint64_t lastPoll = 0;              // the last poll point the recording reached
+  bool ended = false;
+  int exitStatus = 0;
+};
+
+// Reads a recording; false with one line naming the line and what is wrong.
+bool ParseRecording(const std::string& text, SessionRecording& recording, std::string& error);
+// The version a program must be to play a recording (recordings of other versions may run
+// differently).
+bool SameVersion(const SessionRecording& recording, const std::string& version, std::string& error);
+
+// Playing a recording back: a backend calls PlayPoll at each poll point; it delivers what
+// the recording holds for that point (keys, mouse, close) and sets `now` to the machine time
+// there. False once the poll points of the recording are used up.
+struct RecordingPlayer {
+  const SessionRecording* recording = nullptr;
+  size_t next = 0;
+  uint64_t poll = 0;
+  uint64_t now = 0;
+};
+bool PlayPoll(RecordingPlayer& player);
+// Whether the game folder holds every file the recorded session read, as it read it; false
+// with one line naming the first that it does not.
+bool CheckRecordedFiles(const SessionRecording& recording, std::string& error);
+// Sets the machine's environment and command line as the recording says.
+void ApplyRecordedSetting(const SessionRecording& recording);
+
+// The CRC-32 of some bytes (the one of PNG and zip files).
+uint32_t Crc32(const uint8_t* data, size_t size, uint32_t crc = 0);
+
+}  // namespace machine
