@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -84,5 +85,114 @@ TEST(Looks, DoorMarksReadApartFromEachOtherAndFromTheWall) {
     for (int i = first; i < first + 7; ++i) EXPECT_LT(lab(i).L, lab(i + 1).L) << "colour " << i;
     const auto [small, large] = std::minmax_element(steps.begin(), steps.end());
     EXPECT_LE(*large, 2 * *small) << "ramp from " << first;
+  }
+}
+
+// ---- floors -------------------------------------------------------------------------------
+
+namespace {
+
+// Brightness on a 0 to 255 scale, the art director's "L".
+double Brightness(Rgb c) {
+  return (0.3 * c.r + 0.59 * c.g + 0.11 * c.b) * 255.0 / 63.0;
+}
+
+struct FloorLook {
+  Lab mean;
+  double spreadL = 0;     // standard deviation of L*
+  double brightness = 0;  // standard deviation on the 0 to 255 scale
+  double cellRipple = 0;  // L* amplitude of the waves whose period is the cell
+  double strongest = 0;   // the 3 x 3 patch whose mean L* lies furthest from the tile's
+};
+
+FloorLook Measure(const Bitmap& f) {
+  FloorLook look;
+  const int n = f.width * f.height;
+  std::vector<double> l(size_t(n), 0);
+  double bright = 0, bright2 = 0;
+  for (int y = 0; y < f.height; ++y)
+    for (int x = 0; x < f.width; ++x) {
+      const Lab c = ToLab(f.colour(x, y));
+      l[size_t(y * f.width + x)] = c.L;
+      look.mean.L += c.L / n;
+      look.mean.a += c.a / n;
+      look.mean.b += c.b / n;
+      const double v = Brightness(f.colour(x, y));
+      bright += v / n;
+      bright2 += v * v / n;
+    }
+  double var = 0;
+  for (double v : l) var += (v - look.mean.L) * (v - look.mean.L) / n;
+  look.spreadL = std::sqrt(var);
+  look.brightness = std::sqrt(std::max(0.0, bright2 - bright * bright));
+
+  // The board repeats the tile every cell: a blotch, a gradient or one big stone shows as
+  // waves of exactly the cell's period, along the rows, the columns and both diagonals.
+  const double pi = std::acos(-1.0);
+  double power = 0;
+  for (auto [u, v] : {std::pair{1, 0}, {0, 1}, {1, 1}, {1, -1}}) {
+    std::complex<double> c = 0;
+    for (int y = 0; y < f.height; ++y)
+      for (int x = 0; x < f.width; ++x)
+        c += l[size_t(y * f.width + x)] *
+             std::polar(1.0, -2 * pi * (u * x / double(f.width) + v * y / double(f.height)));
+    const double amplitude = 2 * std::abs(c) / n;
+    power += amplitude * amplitude;
+  }
+  look.cellRipple = std::sqrt(power);
+
+  // A single strong feature (a bright stone, a bone, a deep crack) stands out of its patch.
+  for (int y = 0; y < f.height; ++y)
+    for (int x = 0; x < f.width; ++x) {
+      double sum = 0;
+      for (int j = -1; j <= 1; ++j)
+        for (int i = -1; i <= 1; ++i)
+          sum += l[size_t(((y + j + f.height) % f.height) * f.width + (x + i + f.width) % f.width)];
+      look.strongest = std::max(look.strongest, std::fabs(sum / 9 - look.mean.L));
+    }
+  return look;
+}
+
+std::vector<FloorLook> AllFloors() {
+  std::vector<FloorLook> floors;
+  for (int n = 1; n <= 24; ++n) floors.push_back(Measure(Load("FLR" + Two(n))));
+  return floors;
+}
+
+}  // namespace
+
+TEST(Looks, FloorsAreCalmBackgroundsOfTheirOwnTone) {
+  const std::vector<FloorLook> floors = AllFloors();
+  std::printf("floor  mean L* a* b*  L* spread  brightness spread  cell ripple  strongest patch\n");
+  for (int f = 0; f < 24; ++f) {
+    const FloorLook& k = floors[size_t(f)];
+    std::printf("FLR%s   %3.0f %3.0f %3.0f    %5.1f        %5.1f             %5.2f         %5.1f\n",
+                Two(f + 1).c_str(), k.mean.L, k.mean.a, k.mean.b, k.spreadL, k.brightness,
+                k.cellRipple, k.strongest);
+  }
+  double closest = 1e9;
+  std::string pair;
+  for (int i = 0; i < 24; ++i)
+    for (int j = i + 1; j < 24; ++j) {
+      const double d = DeltaE(floors[size_t(i)].mean, floors[size_t(j)].mean);
+      if (d < closest) {
+        closest = d;
+        pair = "FLR" + Two(i + 1) + " and FLR" + Two(j + 1);
+      }
+    }
+  std::printf("closest floor tones: %s at dE %.1f\n", pair.c_str(), closest);
+
+  for (int f = 0; f < 24; ++f) {
+    const FloorLook& k = floors[size_t(f)];
+    SCOPED_TRACE("FLR" + Two(f + 1));
+    EXPECT_LE(k.spreadL, 10) << "a floor's contrast stays low behind the figures";
+    EXPECT_LE(k.strongest, 12) << "no feature of the tile stands out to repeat in every cell";
+    // the chequered marble is a pattern of the cell's own period on purpose
+    if (f + 1 != 12) {
+      EXPECT_LE(k.cellRipple, 2.5) << "the tile prints a cell-sized pattern over the board";
+    }
+    for (int j = f + 1; j < 24; ++j) {
+      EXPECT_GE(DeltaE(k.mean, floors[size_t(j)].mean), 8) << "the same tone as FLR" << Two(j + 1);
+    }
   }
 }
