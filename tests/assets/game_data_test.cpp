@@ -392,6 +392,8 @@ TEST(GameData, GeneratorNamesTheFaultInABrokenSource) {
       {"floors.txt", "floor 24 ", "floor 23 ", "floor defined twice"},
       {"palettes.txt", "ramp plain          20,20,22", "ramp plain 20,20,99", "palettes.txt:"},
       {"sounds.txt", "sound door", "sound bell", "no sound door"},
+      // a hero's named signature that does not dominate the figure
+      {"sprites/heroes.txt", "signature crimson", "signature steel", "the signature steel covers"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);

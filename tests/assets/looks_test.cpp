@@ -7,6 +7,7 @@
 #include <cmath>
 #include <complex>
 #include <cstdio>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -194,5 +195,182 @@ TEST(Looks, FloorsAreCalmBackgroundsOfTheirOwnTone) {
     for (int j = f + 1; j < 24; ++j) {
       EXPECT_GE(DeltaE(k.mean, floors[size_t(j)].mean), 8) << "the same tone as FLR" << Two(j + 1);
     }
+  }
+}
+
+// ---- figures ------------------------------------------------------------------------------
+
+namespace {
+
+// Ramps: the named shades of assets/palettes.txt.
+struct Ramp {
+  std::string name;
+  std::vector<Rgb> shades;
+  Rgb mid() const { return shades[shades.size() / 2]; }
+};
+
+std::vector<Ramp> ReadRamps() {
+  std::vector<uint8_t> bytes = Slurp(std::filesystem::path(KW_ASSETS_DIR) / "palettes.txt");
+  std::istringstream in(std::string(bytes.begin(), bytes.end()));
+  std::vector<Ramp> ramps;
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream words(line);
+    std::string word, name;
+    if (!(words >> word) || word != "ramp" || !(words >> name)) continue;
+    Ramp ramp{name, {}};
+    for (std::string shade; words >> shade;) {
+      Rgb c{};
+      if (std::sscanf(shade.c_str(), "%d,%d,%d", &c.r, &c.g, &c.b) == 3) ramp.shades.push_back(c);
+    }
+    ramps.push_back(ramp);
+  }
+  return ramps;
+}
+
+// The signature a hero's source names ("signature RAMP" in its picture block), or "".
+std::string NamedSignature(const std::string& picture) {
+  std::vector<uint8_t> bytes =
+      Slurp(std::filesystem::path(KW_ASSETS_DIR) / "sprites" / "heroes.txt");
+  std::istringstream in(std::string(bytes.begin(), bytes.end()));
+  bool inside = false;
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream words(line);
+    std::string a, b;
+    words >> a >> b;
+    if (a == "picture") inside = b == picture;
+    if (inside && a == "signature") return b;
+    if (inside && a == "map") return "";
+  }
+  return "";
+}
+
+// The opaque pixels of an entity picture.
+std::vector<Rgb> Figure(const Bitmap& p) {
+  std::vector<Rgb> out;
+  for (uint8_t i : p.pixels)
+    if (i != 255) out.push_back(p.palette[i]);
+  return out;
+}
+
+// Pixels per ramp: a pixel counts for every ramp that holds its colour (outlines are each
+// ramp's darkest shade, so they count for the part they rim).
+std::vector<int> RampPixels(const std::vector<Rgb>& figure, const std::vector<Ramp>& ramps) {
+  std::vector<int> count(ramps.size(), 0);
+  for (const Rgb& c : figure)
+    for (size_t r = 0; r < ramps.size(); ++r)
+      if (std::find(ramps[r].shades.begin(), ramps[r].shades.end(), c) != ramps[r].shades.end())
+        ++count[r];
+  return count;
+}
+
+// The ramp that covers the most of the figure.
+size_t Dominant(const std::vector<int>& count) {
+  return size_t(std::max_element(count.begin(), count.end()) - count.begin());
+}
+
+const char* const kHeroes[4] = {"Hagen", "Wren", "Dorrik", "Ysolde"};
+const char* const kMonsters[13] = {"rat",    "bat",   "spider", "goblin", "skeleton",
+                                   "zombie", "orc",   "ooze",   "ghost",  "cultist",
+                                   "troll",  "golem", "fiend"};
+
+double MeanBrightness(const std::vector<Rgb>& figure) {
+  double sum = 0;
+  for (const Rgb& c : figure) sum += Brightness(c);
+  return sum / double(figure.size());
+}
+
+}  // namespace
+
+TEST(Looks, EveryHeroWearsASignatureNoFloorAndNoMonsterShares) {
+  const std::vector<Ramp> ramps = ReadRamps();
+  ASSERT_FALSE(ramps.empty());
+  const std::vector<FloorLook> floors = AllFloors();
+  struct Worn {
+    std::string ramp;
+    Rgb shade;
+    double share = 0;
+    double nearest = 1e9;  // to a floor's mean for a hero, to a hero's signature for a monster
+    int nearestTo = 0;
+  };
+  auto wear = [&](int picture) {
+    const std::vector<Rgb> figure = Figure(Load("SPC" + Two(picture)));
+    const std::vector<int> count = RampPixels(figure, ramps);
+    const size_t top = Dominant(count);
+    return Worn{ramps[top].name, ramps[top].mid(), double(count[top]) / double(figure.size())};
+  };
+  std::vector<Worn> heroes;
+  for (int h = 1; h <= 4; ++h) {
+    Worn w = wear(h);
+    for (int f = 0; f < 24; ++f) {
+      const double d = DeltaE(ToLab(w.shade), floors[size_t(f)].mean);
+      if (d < w.nearest) {
+        w.nearest = d;
+        w.nearestTo = f + 1;
+      }
+    }
+    std::printf(
+        "%-6s signature %-8s (%2d,%2d,%2d): %2.0f %% of the figure, nearest floor FLR%s "
+        "at dE %.1f\n",
+        kHeroes[h - 1], w.ramp.c_str(), w.shade.r, w.shade.g, w.shade.b, 100 * w.share,
+        Two(w.nearestTo).c_str(), w.nearest);
+    heroes.push_back(w);
+  }
+  std::vector<Worn> monsters;
+  for (int m = 5; m <= 17; ++m) {
+    Worn w = wear(m);
+    // single pixels that look like a hero's colour: a glow, a trim
+    int like = 0;
+    for (const Rgb& c : Figure(Load("SPC" + Two(m))))
+      for (const Worn& h : heroes)
+        if (DeltaE(ToLab(c), ToLab(h.shade)) < 12) {
+          ++like;
+          break;
+        }
+    for (int h = 0; h < 4; ++h) {
+      const double d = DeltaE(ToLab(w.shade), ToLab(heroes[size_t(h)].shade));
+      if (d < w.nearest) {
+        w.nearest = d;
+        w.nearestTo = h;
+      }
+    }
+    std::printf(
+        "%-8s dominant %-8s (%2d,%2d,%2d): nearest hero %s at dE %.1f; %d pixels "
+        "within dE 12 of a hero's signature\n",
+        kMonsters[m - 5], w.ramp.c_str(), w.shade.r, w.shade.g, w.shade.b, kHeroes[w.nearestTo],
+        w.nearest, like);
+    EXPECT_LE(like, 4) << "the " << kMonsters[m - 5] << " carries a hero's colour";
+    monsters.push_back(w);
+  }
+  for (int h = 0; h < 4; ++h) {
+    SCOPED_TRACE(kHeroes[h]);
+    EXPECT_EQ(heroes[size_t(h)].ramp, NamedSignature("SPC" + Two(h + 1)))
+        << "the source names the ramp that dominates the figure";
+    EXPECT_GE(heroes[size_t(h)].nearest, 25)
+        << "vanishes on FLR" << Two(heroes[size_t(h)].nearestTo);
+    EXPECT_GE(heroes[size_t(h)].share, 0.45) << "the signature is what the figure is seen as";
+  }
+  for (int m = 0; m < 13; ++m) {
+    EXPECT_GE(monsters[size_t(m)].nearest, 20)
+        << "the " << kMonsters[m] << " wears " << kHeroes[monsters[size_t(m)].nearestTo]
+        << "'s colour";
+  }
+}
+
+TEST(Looks, MonstersGrowDarkerAsTheyGrowStronger) {
+  std::vector<double> mean;
+  std::printf("monster mean brightness:");
+  for (int m = 5; m <= 17; ++m) {
+    mean.push_back(MeanBrightness(Figure(Load("SPC" + Two(m)))));
+    std::printf(" %s %.0f", kMonsters[m - 5], mean.back());
+  }
+  std::printf("\n");
+  // the four weakest (rat to goblin) against the four strongest (cultist to fiend)
+  const double weak = (mean[0] + mean[1] + mean[2] + mean[3]) / 4;
+  const double strong = (mean[9] + mean[10] + mean[11] + mean[12]) / 4;
+  std::printf("weakest four %.0f, strongest four %.0f\n", weak, strong);
+  EXPECT_LT(strong, weak - 8);
+  // no weak monster is the darkest picture of the catalogue: its outline would vanish
+  for (int m = 0; m < 4; ++m) {
+    EXPECT_GT(mean[size_t(m)], *std::min_element(mean.begin() + 9, mean.end())) << kMonsters[m];
   }
 }
