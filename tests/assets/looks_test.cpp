@@ -374,3 +374,63 @@ TEST(Looks, MonstersGrowDarkerAsTheyGrowStronger) {
     EXPECT_GT(mean[size_t(m)], *std::min_element(mean.begin() + 9, mean.end())) << kMonsters[m];
   }
 }
+
+// ---- things -------------------------------------------------------------------------------
+
+namespace {
+
+// The status panel's portrait tint: a fifth of the colour, four fifths of a brown grey.
+Rgb Sepia(Rgb c) {
+  const int a = int(std::lround((c.r + c.g + c.b) / 3.0));
+  const int t[3] = {a, a > 2 ? a - 2 : 0, a > 12 ? a - 12 : 0};
+  return {int(std::lround((c.r + 4 * t[0]) / 5.0)), int(std::lround((c.g + 4 * t[1]) / 5.0)),
+          int(std::lround((c.b + 4 * t[2]) / 5.0))};
+}
+
+}  // namespace
+
+TEST(Looks, PairsTheSepiaPortraitWouldMixUpDifferInShapeOrValue) {
+  auto opaque = [](const Bitmap& p) {
+    std::vector<bool> mask;
+    for (uint8_t i : p.pixels) mask.push_back(i != 255);
+    return mask;
+  };
+  auto sepiaBrightness = [](const Bitmap& p) {
+    double sum = 0;
+    int n = 0;
+    for (uint8_t i : p.pixels)
+      if (i != 255) {
+        sum += Brightness(Sepia(p.palette[i]));
+        ++n;
+      }
+    return sum / n;
+  };
+  // the red and the blue key: the same colour in the portrait, so their bows differ
+  const std::vector<bool> red = opaque(Load("SPC21")), blue = opaque(Load("SPC22"));
+  int differ = 0;
+  for (size_t i = 0; i < red.size(); ++i) differ += red[i] != blue[i];
+  // the stairs: a dark way down, a lit way up
+  const double down = sepiaBrightness(Load("SPC31")), up = sepiaBrightness(Load("SPC32"));
+  std::printf("keys: %d pixels of shape differ; stairs in sepia: down %.0f, up %.0f\n", differ,
+              down, up);
+  EXPECT_GE(differ, 12);
+  EXPECT_GE(up - down, 40);
+}
+
+TEST(Looks, FurnitureIsQuieterThanWhatTheHeroesUse) {
+  const std::vector<FloorLook> floors = AllFloors();
+  double usable = 0;
+  for (int n = 18; n <= 33; ++n) usable += MeanBrightness(Figure(Load("SPC" + Two(n)))) / 16;
+  const double banquet = MeanBrightness(Figure(Load("SPC42")));
+  std::printf("usable objects' mean brightness %.0f, the banquet table %.0f\n", usable, banquet);
+  EXPECT_LE(banquet, usable + 20);
+  // the wooden pieces stand out of the oak floor: their main wood is another ramp
+  const std::vector<Ramp> ramps = ReadRamps();
+  for (int n : {34, 35, 41}) {
+    const std::vector<int> count = RampPixels(Figure(Load("SPC" + Two(n))), ramps);
+    const Ramp& wood = ramps[Dominant(count)];
+    const double d = DeltaE(ToLab(wood.mid()), floors[2].mean);
+    std::printf("SPC%s %s: dE %.1f from the oak floor\n", Two(n).c_str(), wood.name.c_str(), d);
+    EXPECT_GE(d, 12) << "SPC" << Two(n) << " sinks into FLR03";
+  }
+}
