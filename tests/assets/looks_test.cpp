@@ -434,3 +434,52 @@ TEST(Looks, FurnitureIsQuieterThanWhatTheHeroesUse) {
     EXPECT_GE(d, 12) << "SPC" << Two(n) << " sinks into FLR03";
   }
 }
+
+// ---- the interface ------------------------------------------------------------------------
+
+TEST(Looks, PressedButtonLooksPushedInAndTheHighlightStaysGold) {
+  const Bitmap skin = Load("GUI1");
+  const std::vector<SkinElement> elements = Elements(skin);
+  ASSERT_GE(elements.size(), 5u);
+  // row 4 of a frame element lists its line colours: left (outer first), right (inner
+  // first), top and bottom (from the top down)
+  auto lines = [&](int element) {
+    const int row = elements[size_t(element - 1)].top + 4;
+    std::vector<Rgb> out;
+    for (int c = 0; c < 28; ++c) out.push_back(skin.palette[skin.at(c, row)]);
+    return out;
+  };
+  struct Light {
+    double topLeft = 0, bottomRight = 0;
+    Lab mean;
+  };
+  auto light = [&](int element) {
+    const std::vector<Rgb> l = lines(element);
+    Light r;
+    // the outermost line is a dark rim on every side; the three inner ones carry the light
+    for (int i = 1; i < 4; ++i) {
+      r.topLeft += (Brightness(l[size_t(i)]) + Brightness(l[size_t(16 + i)])) / 6;
+      r.bottomRight += (Brightness(l[size_t(11 - i)]) + Brightness(l[size_t(27 - i)])) / 6;
+    }
+    for (int side : {0, 8, 16, 24})
+      for (int i = 0; i < 4; ++i) {
+        const Lab c = ToLab(l[size_t(side + i)]);
+        r.mean.L += c.L / 16;
+        r.mean.a += c.a / 16;
+        r.mean.b += c.b / 16;
+      }
+    return r;
+  };
+  const Light plain = light(3), highlight = light(4), pressed = light(5);
+  std::printf(
+      "item frames, brightness top-left / bottom-right: plain %.0f / %.0f, highlighted "
+      "%.0f / %.0f, pressed %.0f / %.0f; pressed and highlighted dE %.1f\n",
+      plain.topLeft, plain.bottomRight, highlight.topLeft, highlight.bottomRight, pressed.topLeft,
+      pressed.bottomRight, DeltaE(pressed.mean, highlight.mean));
+  EXPECT_GT(plain.topLeft, plain.bottomRight);
+  EXPECT_LT(pressed.topLeft, pressed.bottomRight - 20) << "the pressed frame's light is turned";
+  EXPECT_GE(DeltaE(pressed.mean, highlight.mean), 20) << "only the highlight is gold";
+  const double chroma = std::hypot(highlight.mean.a, highlight.mean.b);
+  EXPECT_GT(chroma, std::hypot(plain.mean.a, plain.mean.b));
+  EXPECT_GT(chroma, std::hypot(pressed.mean.a, pressed.mean.b));
+}
