@@ -8,7 +8,10 @@
 //
 // A recipe line:  floor N RECIPE key=value ...
 // Common keys: ramp0= ramp1= ramp2= (ramp names), seed=, levels= (shades per ramp),
-// light= (strength of the bevel light), grain= (strength of the fine grain).
+// light= (strength of the bevel light), grain= (strength of the fine grain),
+// roll-x= roll-y= (the finished pattern moved by so many pixels, so that no joint lies on the
+// tile's edge beside the board's own grid line), even=1 (the waves of exactly the tile's
+// period taken out of the lit tone: no blotch or gradient prints a cell-sized pattern).
 #include "floors.h"
 
 #include <algorithm>
@@ -267,8 +270,14 @@ const std::map<std::string, Recipe>& Recipes() {
          const int h = p.Int("height", 6);
          const double spread = p.Real("spread", 0.1), rings = p.Real("rings", 0.12);
          auto oct = Octaves(rng, {2, 4});
+         const int margin = p.Int("butt-margin", 0);
+         int previous = -T;
          for (int row = 0; row < T / h; ++row) {
-           int butt = rng.Below(T);
+           // the plank ends of neighbouring rows stay apart, and off the tile's edge by margin
+           int butt = margin + rng.Below(T - 2 * margin);
+           for (int tries = 0; tries < 16 && std::abs(butt - previous) < T / 4; ++tries)
+             butt = margin + rng.Below(T - 2 * margin);
+           previous = butt;
            double tone = rng.Signed() * spread;
            double phase = rng.Unit() * 2 * kPi;
            for (int y = row * h; y < row * h + h; ++y)
@@ -298,6 +307,22 @@ const std::map<std::string, Recipe>& Recipes() {
        [](Layers& L, Rng& rng, const Params& p) {
          int s = p.Int("size", 12);
          Blocks(L, rng, p, s, p.Int("height", s), p.Int("shift", 0));
+       }},
+      {"diamonds",
+       [](Layers& L, Rng& rng, const Params& p) {
+         // one light check per cell, standing on its point; the four corners of the cells
+         // around a grid crossing meet in a dark check of the same size
+         auto oct = Octaves(rng, {3, 6, 12});
+         const double vein = p.Real("veins", 0.08);
+         for (int y = 0; y < T; ++y)
+           for (int x = 0; x < T; ++x) {
+             const double d = std::fabs(x + 0.5 - T / 2.0) + std::fabs(y + 0.5 - T / 2.0);
+             L.mat(x, y) = d < T / 2.0 ? 0 : 2;
+             L.height.at(x, y) = 0;
+             double f = Fbm(oct, x, y);
+             double v = std::fabs(std::sin((x - y) * kPi / 24 + 2.5 * f));
+             L.tone.at(x, y) = 0.5 + f * 0.08 - (v < vein ? 0.12 : 0.0);
+           }
        }},
       {"checker",
        [](Layers& L, Rng& rng, const Params& p) {
@@ -458,7 +483,7 @@ const std::map<std::string, Recipe>& Recipes() {
        }},
       {"rock",
        [](Layers& L, Rng& rng, const Params& p) {
-         auto oct = Octaves(rng, {2, 4, 8, 12});
+         auto oct = p.Int("coarse", 1) ? Octaves(rng, {2, 4, 8, 12}) : Octaves(rng, {4, 6, 8, 12});
          for (int y = 0; y < T; ++y)
            for (int x = 0; x < T; ++x) {
              double f = Fbm(oct, x, y);
@@ -471,23 +496,24 @@ const std::map<std::string, Recipe>& Recipes() {
   return recipes;
 }
 
-// Small bones scattered over a crypt floor: a shaft with knobbed ends.
-void ScatterBones(Layers& L, Rng& rng, int count) {
+// Small bones scattered over a crypt floor: a shaft with knobbed ends, in two shades of
+// material 2 (shaft and knobs), each casting a faint shadow.
+void ScatterBones(Layers& L, Rng& rng, int count, double shaft, double knob) {
   for (int i = 0; i < count; ++i) {
     double x = rng.Unit() * T, y = rng.Unit() * T;
     double a = rng.Unit() * kPi;
     double dx = std::cos(a) * 2.5, dy = std::sin(a) * 2.5;
-    Stroke(L, x - dx, y - dy, x + dx, y + dy, 2, 0.5);
+    Stroke(L, x - dx, y - dy, x + dx, y + dy, 2, shaft);
     for (int s : {-1, 1}) {
       int ex = int(std::floor(x + s * dx * 1.2)), ey = int(std::floor(y + s * dy * 1.2));
       L.mat(ex, ey) = 2;
-      L.tone.at(ex, ey) = 0.8;
-      L.tone.at(ex + 1, ey + 1) -= 0.25;
+      L.tone.at(ex, ey) = knob;
+      if (L.mat(ex + 1, ey + 1) != 2) L.tone.at(ex + 1, ey + 1) -= 0.12;
     }
   }
 }
 
-// A few rune strokes cut into the slabs: faint, in material 2.
+// A few rune strokes cut into the slabs: faint, in material 2, one per quarter of the tile.
 void CutRunes(Layers& L, Rng& rng, int count) {
   for (int i = 0; i < count; ++i) {
     double x = 2 + rng.Unit() * 8 + (i % 2) * 12, y = 3 + rng.Unit() * 6 + (i / 2 % 2) * 12;
@@ -498,19 +524,56 @@ void CutRunes(Layers& L, Rng& rng, int count) {
   }
 }
 
+// Moves the whole pattern by (dx, dy) pixels; the tile stays periodic.
+void Roll(Layers& L, int dx, int dy) {
+  if (dx == 0 && dy == 0) return;
+  const Layers from = L;
+  for (int y = 0; y < T; ++y)
+    for (int x = 0; x < T; ++x) {
+      L.tone.at(x + dx, y + dy) = from.tone.at(x, y);
+      L.height.at(x + dx, y + dy) = from.height.at(x, y);
+      L.mat(x + dx, y + dy) = from.material[size_t(y * T + x)];
+    }
+}
+
+// Takes out of a field the waves whose period is the tile: along the rows, the columns and
+// both diagonals. What is left repeats no cell-sized blotch or gradient.
+void Even(std::array<double, T * T>& t) {
+  for (auto [u, v] : {std::pair{1, 0}, {0, 1}, {1, 1}, {1, -1}}) {
+    double re = 0, im = 0;
+    for (int y = 0; y < T; ++y)
+      for (int x = 0; x < T; ++x) {
+        const double a = 2 * kPi * (u * x + v * y) / T;
+        re += t[size_t(y * T + x)] * std::cos(a);
+        im += t[size_t(y * T + x)] * std::sin(a);
+      }
+    for (int y = 0; y < T; ++y)
+      for (int x = 0; x < T; ++x) {
+        const double a = 2 * kPi * (u * x + v * y) / T;
+        t[size_t(y * T + x)] -= 2 * (re * std::cos(a) + im * std::sin(a)) / (T * T);
+      }
+  }
+}
+
 Picture Quantize(const Layers& L, const std::vector<const std::vector<Rgb>*>& ramps, int levels,
-                 double light) {
+                 double light, bool even) {
   // 4 x 4 ordered dither, period 4 divides the tile so the pattern wraps.
   static const int bayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
   Picture p(T, T, 0);
   for (size_t m = 0; m < ramps.size(); ++m)
     for (int k = 0; k < levels; ++k)
       p.palette[m * size_t(levels) + size_t(k)] = RampAt(*ramps[m], double(k) / (levels - 1));
+  std::array<double, T * T> lit{};
   for (int y = 0; y < T; ++y)
     for (int x = 0; x < T; ++x) {
       // light from the top left: a surface rising towards the bottom right faces it
       double slope = L.height.at(x + 1, y + 1) - L.height.at(x - 1, y - 1);
-      double t = L.tone.at(x, y) + slope * light;
+      lit[size_t(y * T + x)] = L.tone.at(x, y) + slope * light;
+    }
+  if (even) Even(lit);
+  for (int y = 0; y < T; ++y)
+    for (int x = 0; x < T; ++x) {
+      const double t = lit[size_t(y * T + x)];
       double d = (bayer[y % 4][x % 4] + 0.5) / 16.0 - 0.5;
       int k = int(std::floor(t * (levels - 1) + 0.5 + d * 0.6));
       k = std::clamp(k, 0, levels - 1);
@@ -549,11 +612,13 @@ std::map<int, Picture> MakeFloors(const std::filesystem::path& path, const Ramps
     recipe->second(L, rng, p);
     if (double g = p.Real("grain", 0.0); g > 0) AddGrain(L, rng, g, {6, 12});
     if (double s = p.Real("speckle-all", 0.0); s > 0) AddSpeckle(L, rng, s);
-    if (int b = p.Int("bones", 0)) ScatterBones(L, rng, b);
+    if (int b = p.Int("bones", 0))
+      ScatterBones(L, rng, b, p.Real("shaft", 0.5), p.Real("knob", 0.8));
     if (int r = p.Int("runes", 0)) CutRunes(L, rng, r);
+    Roll(L, p.Int("roll-x", 0), p.Int("roll-y", 0));
     for (auto& m : L.material) m = std::min(m, int(used.size()) - 1);
-    if (!floors.emplace(number, Quantize(L, used, levels, p.Real("light", 0.25))).second)
-      src.Error(*line, "floor defined twice");
+    const Picture tile = Quantize(L, used, levels, p.Real("light", 0.25), p.Int("even", 0) != 0);
+    if (!floors.emplace(number, tile).second) src.Error(*line, "floor defined twice");
   }
   for (int n = 1; n <= 24; ++n)
     if (!floors.count(n)) Fail(src.name() + ": floor " + std::to_string(n) + " is missing");

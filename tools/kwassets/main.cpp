@@ -72,6 +72,12 @@ void Run(const fs::path& assets, const fs::path& game, const fs::path& sheets) {
   WriteCanvas(sheets / "title1.bmp", ScreenSheet(d, 1));
   WriteCanvas(sheets / "title2.bmp", ScreenSheet(d, 2));
   WriteCanvas(sheets / "font.bmp", font);
+  for (int scale : {1, 4}) {
+    const std::string suffix = scale == 1 ? ".bmp" : "_4x.bmp";
+    WriteCanvas(sheets / ("heroes_on_floors" + suffix), HeroesOnFloorsSheet(d, scale));
+    WriteCanvas(sheets / ("monsters_by_heroes" + suffix), MonstersByHeroesSheet(d, scale));
+    WriteCanvas(sheets / ("doors" + suffix), DoorsSheet(d, scale));
+  }
   WriteCanvas(sheets / "sheet.bmp", Stack({floors, entities, portraits, font}));
 
   // The desktop's icons, beside the game folder.

@@ -171,7 +171,7 @@ Canvas FontSheet(const GameData& d) {
       "abcdefghijklmnopqrstuvwxyz  illicit mimimum Hamm",
       "Walk \xB3\xB3\xB3\xB3\xB3  Keys \xA8 \xA8   Life "
       "\xB3\xB3\xB3\xB3\xB3\xB3\xB3\xB3\xB3\xB3\xB3\xB3",
-      "\x82t\x82 gar\x87on na\xA8ve \x84\x94\x81 \x8E\x99\x9A \xA4 \x86 \x90 caf\x82",
+      "\x82t\x82 gar\x87on na\x8Bve \x84\x94\x81 \x8E\x99\x9A \xA4 \x86 \x90 caf\x82",
   };
   const Rgb colours[] = {{10, 7, 4}, {20, 12, 6}, {38, 8, 6},  {10, 7, 4},
                          {10, 7, 4}, {10, 7, 4},  {20, 12, 6}, {10, 7, 4}};
@@ -209,6 +209,162 @@ Canvas SoundSheet(const GameData& d) {
     ++row;
   }
   return c;
+}
+
+namespace {
+
+// A few areas of cells drawn as the board draws them: floor tiles transposed on alternate
+// cells (never floors 3 and 4), a cell beside another floor a shade darker, wall lines between
+// floors, door marks inset on the cell edges, figures with their placement and shadow. The
+// area's own border and its dark cells count as the inside of a room; without walls, cells of
+// different floors meet as if they were one room.
+struct Area {
+  int cols = 0, rows = 0;
+  bool walls = true;
+  std::vector<int> floors;  // row by row; 0 leaves the cell dark
+  struct Door {
+    int x, y;
+    bool west;  // on the cell's west edge, else its north edge
+    int colour;
+  };
+  std::vector<Door> doors;
+  struct Figure {
+    int x, y, picture;
+  };
+  std::vector<Figure> figures;
+  int floor(int x, int y) const {
+    if (x < 0 || y < 0 || x >= cols || y >= rows) return -1;
+    return floors[size_t(y * cols + x)];
+  }
+};
+
+Screen DrawArea(const GameData& d, const Area& a, int top) {
+  Screen s(a.cols * 25 + 1, top + a.rows * 25 + 1, Pixel565(kGrid));
+  auto shadeAt = [&](int x, int y) {
+    const int v = a.floor(x, y);
+    auto other = [&](int nx, int ny) {
+      return a.walls && a.floor(nx, ny) > 0 && a.floor(nx, ny) != v;
+    };
+    int shade = 0;
+    if (other(x - 1, y)) shade -= 8;
+    if (other(x, y - 1)) shade -= 8;
+    if (shade == 0 && other(x - 1, y - 1)) shade -= 8;
+    return std::max(shade, -12);
+  };
+  for (int y = 0; y < a.rows; ++y)
+    for (int x = 0; x < a.cols; ++x) {
+      const int v = a.floor(x, y);
+      if (v <= 0) continue;
+      const int o = (v == 3 || v == 4 || (x + y) % 2 == 0) ? 0 : 2;
+      const Picture& f = d.floors.at(v);
+      DrawTile(s, 25 * x + 1, top + 25 * y + 1, f,
+               Shaded(f.palette, shadeAt(x, y) + (x * 7 + y * 3) % 4), 256, 0, o);
+    }
+  const Rgb wall = d.gui.palette[1];
+  for (int y = 0; y < a.rows; ++y)
+    for (int x = 0; x < a.cols; ++x) {
+      const int v = a.floor(x, y), X = 25 * x, Y = top + 25 * y;
+      if (!a.walls || v <= 0) continue;
+      if (a.floor(x - 1, y) > 0 && a.floor(x - 1, y) != v) FillRect(s, X, Y, X, Y + 25, wall);
+      if (a.floor(x, y - 1) > 0 && a.floor(x, y - 1) != v) FillRect(s, X, Y, X + 25, Y, wall);
+    }
+  for (const auto& door : a.doors) {
+    const int X = 25 * door.x, Y = top + 25 * door.y;
+    if (door.west) {
+      FillRect(s, X, Y + 1, X, Y + 24, d.gui.palette[size_t(door.colour)]);
+    } else {
+      FillRect(s, X + 1, Y, X + 24, Y, d.gui.palette[size_t(door.colour)]);
+    }
+  }
+  for (const auto& f : a.figures) {
+    auto it = d.entities.find(f.picture);
+    if (it == d.entities.end()) continue;
+    DrawTile(s, 25 * f.x + 2, top + 25 * f.y + 2, it->second,
+             Shaded(it->second.palette, shadeAt(f.x, f.y)), 255, 2, 0);
+  }
+  return s;
+}
+
+// A caption in the interface's light text colour, drawn into the screen itself so that it
+// is enlarged with it.
+void Caption(Screen& s, const GameData& d, int x, int y, const std::string& text) {
+  OutText(s, d.font, x, y + 3, text, {58, 54, 46});
+}
+
+Canvas Framed(const Screen& s, int scale) {
+  const int gap = 8 * scale;
+  Canvas c(s.width * scale + 2 * gap, s.height * scale + 2 * gap, kPaper);
+  Blit(c, gap, gap, s, scale);
+  return c;
+}
+
+}  // namespace
+
+Canvas HeroesOnFloorsSheet(const GameData& d, int scale) {
+  // 24 columns, one floor each, and a row per hero
+  // every column is its own floor: the sheet shows rooms' insides, not their walls
+  Area a;
+  a.cols = 24;
+  a.rows = 4;
+  a.walls = false;
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 24; ++x) {
+      a.floors.push_back(x + 1);
+      a.figures.push_back({x, y, y + 1});
+    }
+  Screen s = DrawArea(d, a, 16);
+  for (int x = 0; x < 24; ++x) {
+    const int n = x + 1;
+    Caption(s, d, 25 * x + 5, 0, std::string(n < 10 ? "0" : "") + std::to_string(n));
+  }
+  return Framed(s, scale);
+}
+
+Canvas MonstersByHeroesSheet(const GameData& d, int scale) {
+  // every monster, then the four heroes beside it, on the cave rock and on the flagstones
+  const int floors[2] = {20, 2};
+  Area a;
+  a.cols = 11;
+  a.rows = 13;
+  a.floors.assign(size_t(a.cols * a.rows), 0);
+  for (int y = 0; y < 13; ++y)
+    for (int b = 0; b < 2; ++b)
+      for (int k = 0; k < 5; ++k) {
+        const int x = b * 6 + k;
+        a.floors[size_t(y * a.cols + x)] = floors[b];
+        a.figures.push_back({x, y, k == 0 ? 5 + y : k});
+      }
+  Screen s = DrawArea(d, a, 16);
+  Caption(s, d, 5, 0, "on FLR20");
+  Caption(s, d, 6 * 25 + 5, 0, "on FLR02");
+  return Framed(s, scale);
+}
+
+Canvas DoorsSheet(const GameData& d, int scale) {
+  // Pairs of floors, light and dark, each a block of two rooms side by side above a third:
+  // the wall between the two rooms holds a plain, a red, a blue and a secret door from the
+  // top down and a bare stretch of wall, the wall above the third room the same from left to
+  // right. A hero stands by the doors, a monster beyond them.
+  const int pairs[4][2] = {{9, 11}, {19, 13}, {20, 22}, {18, 14}};
+  const int marks[4] = {41, 20, 36, 40};
+  Area a;
+  a.cols = 2 * 11 - 1;
+  a.rows = 2 * 7 - 1;
+  a.floors.assign(size_t(a.cols * a.rows), 0);
+  for (int p = 0; p < 4; ++p) {
+    const int x0 = (p % 2) * 11, y0 = (p / 2) * 7;
+    for (int y = 0; y < 6; ++y)
+      for (int x = 0; x < 10; ++x)
+        a.floors[size_t((y0 + y) * a.cols + x0 + x)] = (y < 5 && x < 5) ? pairs[p][0] : pairs[p][1];
+    for (int k = 0; k < 4; ++k) {
+      a.doors.push_back({x0 + 5, y0 + k, true, marks[k]});
+      a.doors.push_back({x0 + k, y0 + 5, false, marks[k]});
+    }
+    a.figures.push_back({x0 + 4, y0 + 1, 1});
+    a.figures.push_back({x0 + 6, y0 + 2, 11});
+  }
+  Screen s = DrawArea(d, a, 0);
+  return Framed(s, scale);
 }
 
 Canvas PortraitSheet(const GameData& d) {

@@ -33,6 +33,12 @@ Canvas FontSheet(const GameData& d);
 // title 0: a board in play; 1 or 2: the title screen with that background
 Canvas ScreenSheet(const GameData& d, int title);
 Canvas SoundSheet(const GameData& d);
+// How figures and doors read on the board, at scale 1 (as the player sees them) or larger:
+// the four heroes on every floor; every monster beside the four heroes on the cave floor and
+// on the flagstones; doors of every kind in walls between light floors and between dark ones.
+Canvas HeroesOnFloorsSheet(const GameData& d, int scale);
+Canvas MonstersByHeroesSheet(const GameData& d, int scale);
+Canvas DoorsSheet(const GameData& d, int scale);
 Canvas Stack(const std::vector<Canvas>& parts);
 
 }  // namespace kwassets

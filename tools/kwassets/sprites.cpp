@@ -8,6 +8,8 @@
 //   end
 //   picture SPC01
 //   outline auto              # or none: auto draws a one-pixel outline around the figure
+//   signature crimson         # optional: the ramp the figure is known by; it must cover more
+//                             # of the picture than any other ramp (outlines included)
 //   legend ... end            # optional additions for this picture only
 //   map
 //   ....aaaa....
@@ -23,7 +25,8 @@ namespace {
 struct Ink {
   bool transparent = true;
   Rgb colour;
-  Rgb outline;  // the darkest shade of the same ramp: what the automatic outline uses
+  Rgb outline;       // the darkest shade of the same ramp: what the automatic outline uses
+  std::string ramp;  // empty for a colour of its own
 };
 
 using Legend = std::map<char, Ink>;
@@ -43,6 +46,7 @@ void ReadLegend(Source& src, const Ramps& ramps, Legend& legend) {
       ink.transparent = false;
       ink.colour = ramp[size_t(level)];
       ink.outline = ramp[0];
+      ink.ramp = w[1];
     } else if (w.size() == 2) {
       ink.transparent = false;
       ink.colour = ParseRgb(src, *line, w[1]);
@@ -69,7 +73,7 @@ std::vector<std::string> ReadMap(Source& src) {
 }
 
 Picture BuildPicture(const Source& src, const Line& where, const std::vector<std::string>& rows,
-                     const Legend& legend, bool outline) {
+                     const Legend& legend, bool outline, const std::string& signature) {
   if (rows.empty()) src.Error(where, "empty map");
   const int h = int(rows.size()), w = int(rows[0].size());
   for (const auto& r : rows)
@@ -79,6 +83,7 @@ Picture BuildPicture(const Source& src, const Line& where, const std::vector<std
   std::vector<int> cell(size_t(w) * h, -1);
   std::vector<Rgb> colours;
   std::vector<Rgb> outlines(size_t(w) * h);
+  std::vector<std::string> rampOf(size_t(w) * h);
   auto indexOf = [&](Rgb c) {
     auto it = std::find(colours.begin(), colours.end(), c);
     if (it != colours.end()) return int(it - colours.begin());
@@ -93,6 +98,7 @@ Picture BuildPicture(const Source& src, const Line& where, const std::vector<std
       if (!it->second.transparent) {
         cell[size_t(y) * w + x] = indexOf(it->second.colour);
         outlines[size_t(y) * w + x] = it->second.outline;
+        rampOf[size_t(y) * w + x] = it->second.ramp;
       }
     }
   if (outline) {
@@ -107,10 +113,21 @@ Picture BuildPicture(const Source& src, const Line& where, const std::vector<std
           int nx = x + dx[k], ny = y + dy[k];
           if (nx < 0 || ny < 0 || nx >= w || ny >= h || cell[size_t(ny) * w + nx] < 0) continue;
           out[size_t(y) * w + x] = indexOf(outlines[size_t(ny) * w + nx]);
+          rampOf[size_t(y) * w + x] = rampOf[size_t(ny) * w + nx];
           break;
         }
       }
     cell = out;
+  }
+  if (!signature.empty()) {
+    std::map<std::string, int> count;
+    for (const auto& r : rampOf)
+      if (!r.empty()) ++count[r];
+    const int own = count[signature];
+    for (const auto& [name, n] : count)
+      if (name != signature && n >= own)
+        src.Error(where, "the signature " + signature + " covers " + std::to_string(own) +
+                             " pixels, " + name + " " + std::to_string(n));
   }
   if (colours.size() > 255) src.Error(where, "more than 255 colours");
 
@@ -146,18 +163,22 @@ std::map<std::string, Picture> ReadSprites(const std::filesystem::path& folder,
       const std::string name = line->words[1];
       Legend own = legend;
       bool outline = true;
+      std::string signature;
       while (const Line* l = src.NextWords()) {
         if (l->words[0] == "outline" && l->words.size() == 2) {
           outline = l->words[1] == "auto";
+        } else if (l->words[0] == "signature" && l->words.size() == 2) {
+          signature = l->words[1];
+          FindRamp(ramps, src, *l, signature);
         } else if (l->words[0] == "legend") {
           ReadLegend(src, ramps, own);
         } else if (l->words[0] == "map") {
           break;
         } else {
-          src.Error(*l, "expected: outline, legend or map");
+          src.Error(*l, "expected: outline, signature, legend or map");
         }
       }
-      Picture p = BuildPicture(src, where, ReadMap(src), own, outline);
+      Picture p = BuildPicture(src, where, ReadMap(src), own, outline, signature);
       if (!pictures.emplace(name, std::move(p)).second)
         src.Error(where, "picture drawn twice: " + name);
     }
