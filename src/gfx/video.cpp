@@ -96,8 +96,17 @@ void Fill16(uint16_t x1, uint16_t y1, uint16_t x2, uint16_t y2, uint16_t value) 
   ScreenPixel* row = ScreenRect16(x1, y1, x2, y2, pitch);
   if (row == nullptr) return;
   const size_t count = size_t(x2 - x1) + 1;
-  for (uint32_t y = y1; y <= y2; ++y, row += pitch) {
-    for (size_t i = 0; i < count; ++i) row[i] = value;
+  ScreenPixel* first = row;
+  for (size_t i = 0; i < count; ++i) first[i] = value;
+  // Long rows as copies of the first, short ones (edge lines, cell fills) by the plain loop.
+  const bool copyRows = count >= 64;
+  for (uint32_t y = y1 + 1; y <= y2; ++y) {
+    row += pitch;
+    if (copyRows) {
+      std::memcpy(row, first, 2 * count);
+    } else {
+      for (size_t i = 0; i < count; ++i) row[i] = value;
+    }
   }
 }
 
