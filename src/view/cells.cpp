@@ -1,6 +1,7 @@
 // Cells of the board drawn one by one, straight onto the screen through the drawing palette.
 #include "view/cells.h"
 
+#include <bit>
 #include <cstddef>
 #include <cstring>
 
@@ -158,11 +159,33 @@ bool DrawTileRows(int px, int py, const uint8_t* pixels, int w, int h, int key, 
     if (transposed) return pixels + v;
     return pixels + v * stride + (orientation == 1 ? w : 0);
   };
+  // Which pixels of each drawn row are opaque, bit u for column u: kept for tiles of up to 64
+  // by 64 pixels, whose shadow then needs no second look at the image.
+  const bool masked = drawnWidth <= 64 && drawnHeight <= 64;
+  uint64_t opaque[64];
   for (int v = 0; v < drawnHeight; ++v) {
     ScreenPixel* row = origin + size_t(v) * pitch;
     const uint8_t* in = source(v);
     if (key > 255) {
-      for (int u = 0; u < drawnWidth; ++u, in += step) row[u] = colours[*in];
+      // Four pixels to a store.
+      int u = 0;
+      for (; u + 4 <= drawnWidth; u += 4, in += 4 * step) {
+        const uint64_t four = uint64_t(colours[in[0]]) | uint64_t(colours[in[step]]) << 16 |
+                              uint64_t(colours[in[2 * step]]) << 32 |
+                              uint64_t(colours[in[3 * step]]) << 48;
+        std::memcpy(row + u, &four, sizeof four);
+      }
+      for (; u < drawnWidth; ++u, in += step) row[u] = colours[*in];
+      if (masked) opaque[v] = drawnWidth == 64 ? ~uint64_t(0) : (uint64_t(1) << drawnWidth) - 1;
+    } else if (masked) {
+      // A skipped pixel keeps what the screen holds there.
+      uint64_t bits = 0;
+      for (int u = 0; u < drawnWidth; ++u, in += step) {
+        const bool drawn = *in != key;
+        row[u] = drawn ? colours[*in] : row[u];
+        bits |= uint64_t(drawn) << u;
+      }
+      opaque[v] = bits;
     } else {
       for (int u = 0; u < drawnWidth; ++u, in += step) {
         if (*in != key) row[u] = colours[*in];
@@ -175,9 +198,21 @@ bool DrawTileRows(int px, int py, const uint8_t* pixels, int w, int h, int key, 
   for (int v = 0; v < drawnHeight; ++v) {
     const int sv = v + shadow;
     const bool rowInside = sv >= 0 && sv < drawnHeight;
+    ScreenPixel* row = origin + ptrdiff_t(sv) * ptrdiff_t(pitch) + shadow;
+    if (masked) {
+      // Bit u of `covered`: the image is opaque at (u + shadow, sv).
+      uint64_t covered = 0;
+      if (rowInside && shadow > -64 && shadow < 64) {
+        covered = shadow > 0 ? opaque[sv] >> shadow : opaque[sv] << -shadow;
+      }
+      for (uint64_t cast = opaque[v] & ~covered; cast != 0; cast &= cast - 1) {
+        const int u = std::countr_zero(cast);
+        row[u] = Darkened(row[u]);
+      }
+      continue;
+    }
     const uint8_t* in = source(v);
     const uint8_t* below = rowInside ? source(sv) : nullptr;
-    ScreenPixel* row = origin + ptrdiff_t(sv) * ptrdiff_t(pitch) + shadow;
     for (int u = 0; u < drawnWidth; ++u) {
       if (in[u * step] == key) continue;
       const int su = u + shadow;
