@@ -86,8 +86,8 @@ bool DrawGlyphRows(uint16_t x, uint16_t top, const uint8_t* glyph, uint8_t heigh
   ScreenPixel* row = ScreenRect16(x, top, uint16_t(x + 7), uint16_t(top + height - 1), pitch);
   if (row == nullptr) return false;
   for (int r = 0; r < height; ++r, row += pitch) {
-    const uint16_t* mask = GlyphRowMasks.of[glyph[r]];
     if (glyph[r] == 0) continue;
+    const uint16_t* mask = GlyphRowMasks.of[glyph[r]];
     for (int i = 0; i < 8; ++i) row[i] = uint16_t((row[i] & ~mask[i]) | (colour & mask[i]));
   }
   return true;

@@ -52,7 +52,8 @@ struct StepMasks {
 // needSeen 1 and act 0, inlined. A step may go to a neighbour on the board that is seen and
 // (when asked) empty, in the same area or across a plain or secret door on that edge; the door
 // of a west or north step is the cell's own edge, that of an east or south step the next
-// cell's.
+// cell's. Unlike CanStep it leaves DoorBits as they were: whoever reads them decodes the cell
+// it looks at first.
 void BuildStepMasks(int16_t dx, int16_t dy, int16_t needEmpty, StepMasks& masks) {
   // Floors and open cells with a row of margin above and below, so that every neighbour may be
   // read; the margin is never open.
