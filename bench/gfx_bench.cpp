@@ -1,10 +1,8 @@
 // Speed of the graphics driver's primitives in the game's 800 x 600 16-bit mode, each also
 // given as a multiple of one memset of the whole frame buffer (the bound of any full-screen
-// drawing): "vs_memset" 2 means the operation costs two full-screen memsets.
+// drawing).
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -14,6 +12,7 @@
 #include "gfx/video.h"
 #include "platform/headless/headless.h"
 #include "platform/machine.h"
+#include "vs_memset.h"
 
 namespace {
 
@@ -26,52 +25,27 @@ void StartGameMode() {
   SetGraphMode(276);
 }
 
-// Seconds of one memset of the 800 x 600 x 2-byte frame buffer, measured once.
-double MemsetSeconds() {
-  static const double seconds = [] {
-    uint8_t* frame = machine::VideoMemory();
-    auto start = std::chrono::steady_clock::now();
-    constexpr int Rounds = 2000;
-    for (int i = 0; i < Rounds; ++i) {
-      std::memset(frame, i, 800 * 600 * 2);
-      benchmark::DoNotOptimize(frame);
-      benchmark::ClobberMemory();
-    }
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / Rounds;
-  }();
-  return seconds;
-}
-
-using Clock = std::chrono::steady_clock;
-
-void CompareToMemset(benchmark::State& state, Clock::time_point start) {
-  double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  double perIteration =
-      seconds / double(std::max<benchmark::IterationCount>(1, state.iterations()));
-  state.counters["vs_memset"] = perIteration / MemsetSeconds();
-}
-
 void BM_FrameMemset(benchmark::State& state) {
   StartGameMode();
-  Clock::time_point start = Clock::now();
+  const VsMemset bound;
   for (auto _ : state) {
-    std::memset(machine::VideoMemory(), 0x5A, 800 * 600 * 2);
+    std::memset(machine::VideoMemory(), 0x5A, FrameBytes);
     benchmark::ClobberMemory();
   }
-  CompareToMemset(state, start);
+  bound.Report(state);
 }
 BENCHMARK(BM_FrameMemset);
 
 void BM_BarWholeScreen(benchmark::State& state) {
   StartGameMode();
   uint8_t colour = 0;
-  Clock::time_point start = Clock::now();
+  const VsMemset bound;
   for (auto _ : state) {
     SetFillColour(++colour);
     Bar(0, 0, 799, 599);
     benchmark::ClobberMemory();
   }
-  CompareToMemset(state, start);
+  bound.Report(state);
 }
 BENCHMARK(BM_BarWholeScreen);
 
@@ -83,13 +57,13 @@ void BM_PutImage24WithKey(benchmark::State& state) {
   for (int i = 0; i < 24 * 24; ++i) image[4 + i] = uint8_t(i % 4 == 0 ? 255 : i % 200);
   SetTransparentKey(255);
   uint16_t x = 0;
-  Clock::time_point start = Clock::now();
+  const VsMemset bound;
   for (auto _ : state) {
     PutImage(x, 100, image.data(), 1);
     x = uint16_t((x + 25) % 775);
     benchmark::ClobberMemory();
   }
-  CompareToMemset(state, start);
+  bound.Report(state);
 }
 BENCHMARK(BM_PutImage24WithKey);
 
@@ -103,12 +77,25 @@ void BM_OutTextXY80(benchmark::State& state) {
   SetColour(15);
   std::string line;
   for (int i = 0; i < 80; ++i) line += char('A' + i % 58);
-  Clock::time_point start = Clock::now();
+  const VsMemset bound;
+  std::memset(machine::VideoMemory(), 0, FrameBytes);
   for (auto _ : state) {
     OutTextXY(0, 300, line);
     benchmark::ClobberMemory();
   }
-  CompareToMemset(state, start);
+  // The line ends past the middle of the screen and sits in rows 297 to 312 only.
+  const uint8_t* frame = machine::VideoMemory();
+  auto drawn = [&](size_t at) { return frame[at] != 0 || frame[at + 1] != 0; };
+  bool farRight = false, outside = false;
+  for (size_t y = 0; y < 600; ++y) {
+    for (size_t x = 0; x < 800; ++x) {
+      if (!drawn(2 * (y * 800 + x))) continue;
+      if (y < 297 || y > 312) outside = true;
+      if (x >= 400) farRight = true;
+    }
+  }
+  if (!farRight || outside) return state.SkipWithError("the line is not where it should be");
+  bound.Report(state);
 }
 BENCHMARK(BM_OutTextXY80);
 

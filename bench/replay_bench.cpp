@@ -4,9 +4,11 @@
 #include "console/console.h"
 #include "platform/headless/headless.h"
 #include "platform/machine.h"
+#include "vs_memset.h"
 
 // A program that spends an hour polling the clock, as the game's waits and cursors do.
 static void BM_VirtualHourOfPolling(benchmark::State& state) {
+  const VsMemset bound;
   for (auto _ : state) {
     machine::PowerOn();
     headless::Options options;
@@ -16,6 +18,7 @@ static void BM_VirtualHourOfPolling(benchmark::State& state) {
     Delay(360000);
     benchmark::DoNotOptimize(RandomSeed);
   }
+  bound.Report(state);
 }
 BENCHMARK(BM_VirtualHourOfPolling)->Unit(benchmark::kMillisecond);
 
@@ -26,6 +29,7 @@ static void BM_VirtualHourOfKeys(benchmark::State& state) {
   for (int i = 0; i < 7200; ++i) text += i % 2 ? "Up " : "Down ";
   std::string error;
   headless::ParseScript("gap 50 " + text, script, error);
+  const VsMemset bound;
   for (auto _ : state) {
     machine::PowerOn();
     headless::Start(script, headless::Options{});
@@ -38,5 +42,6 @@ static void BM_VirtualHourOfKeys(benchmark::State& state) {
     } catch (const machine::MachineStop&) {
     }
   }
+  bound.Report(state);
 }
 BENCHMARK(BM_VirtualHourOfKeys)->Unit(benchmark::kMillisecond);

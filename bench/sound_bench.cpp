@@ -10,6 +10,7 @@
 #include "platform/headless/headless.h"
 #include "platform/machine.h"
 #include "sound/sound.h"
+#include "vs_memset.h"
 
 namespace {
 
@@ -34,16 +35,19 @@ static void BM_FillHalfWithFourVoices(benchmark::State& state) {
   AllocDmaBuffer(8192);
   SetupPlayback(11025, 8, 2, 4);
   uint8_t* data = Sample(60000);
+  const VsMemset bound;
   for (auto _ : state) {
     for (int v = 1; v <= 4; ++v) Voices[v] = Voice{};
     for (int v = 1; v <= 4; ++v) StartVoice(data, 60000, 0);
     FillHalf();
     benchmark::DoNotOptimize(DmaBuffer[100]);
   }
+  bound.Report(state);
 }
 BENCHMARK(BM_FillHalfWithFourVoices);
 
 static void BM_VirtualHourWithTheCardRunning(benchmark::State& state) {
+  const VsMemset bound;
   for (auto _ : state) {
     Boot();
     machine::SetEnvironment({"BLASTER=A220 I5 D1"});
@@ -56,6 +60,7 @@ static void BM_VirtualHourWithTheCardRunning(benchmark::State& state) {
     Delay(360000);
     benchmark::DoNotOptimize(machine::PlayedBlockCount());
   }
+  bound.Report(state);
 }
 BENCHMARK(BM_VirtualHourWithTheCardRunning)->Unit(benchmark::kMillisecond);
 
@@ -66,6 +71,7 @@ static void BM_Render10MsAt48k(benchmark::State& state) {
   for (int i = 0; i < block.bytes; ++i) block.data[i] = uint8_t(i * 3);
   int16_t out[2 * 480];
   double t = 0;
+  const VsMemset bound;
   for (auto _ : state) {
     if (renderer->blockCount < 2) {
       block.time = uint64_t(t);
@@ -76,6 +82,7 @@ static void BM_Render10MsAt48k(benchmark::State& state) {
     t += 10000;
     benchmark::DoNotOptimize(out[5]);
   }
+  bound.Report(state);
 }
 BENCHMARK(BM_Render10MsAt48k);
 
@@ -88,6 +95,7 @@ static void BM_Render10MsOfSilenceAt48k(benchmark::State& state) {
   for (int i = 0; i < block.bytes; ++i) block.data[i] = 0x80;
   int16_t out[2 * 480];
   double t = 0;
+  const VsMemset bound;
   for (auto _ : state) {
     if (renderer->blockCount < 2) {
       block.time = uint64_t(t);
@@ -97,5 +105,6 @@ static void BM_Render10MsOfSilenceAt48k(benchmark::State& state) {
     t += 10000;
     benchmark::DoNotOptimize(out[5]);
   }
+  bound.Report(state);
 }
 BENCHMARK(BM_Render10MsOfSilenceAt48k);

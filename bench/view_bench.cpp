@@ -1,5 +1,5 @@
 // Speed of the board view: a whole board drawn cell by cell and a whole-board reveal, each
-// next to a memset of the whole frame buffer, the bound of any drawing.
+// given as a multiple of a memset of the whole frame buffer, the bound of any drawing.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -12,6 +12,7 @@
 #include "platform/machine.h"
 #include "view/cells.h"
 #include "view/visibility.h"
+#include "vs_memset.h"
 
 namespace {
 
@@ -66,18 +67,44 @@ void SetUpBoard() {
   }
 }
 
+// The middle pixel of every cell: whether all of them were drawn since the frame was filled
+// with white, a colour no tile of this board gives.
+constexpr uint16_t White = 0xFFFF;
+void FillWhite() {
+  SetFillColour(0);
+  DrawingPalette[0] = DrawingPalette[1] = DrawingPalette[2] = 63;
+  Bar(0, 0, 799, 599);
+}
+// The cell (skipX, skipY) is not asked for.
+bool EveryCellDrawn(int skipX = -1, int skipY = -1) {
+  for (int y = 0; y < BoardRows; ++y) {
+    for (int x = 0; x < BoardColumns; ++x) {
+      if (x == skipX && y == skipY) continue;
+      if (GetPixelRaw(uint16_t(ColumnX[x] + 12), uint16_t(RowY[y] + 12)) == White) return false;
+    }
+  }
+  return true;
+}
+
 void BM_MemsetScreen(benchmark::State& state) {
   SetUpBoard();
+  const VsMemset bound;
   for (auto _ : state) {
-    std::memset(machine::VideoMemory(), 0x5A, 800 * 600 * 2);
+    std::memset(machine::VideoMemory(), 0x5A, FrameBytes);
     benchmark::ClobberMemory();
   }
+  bound.Report(state);
 }
 BENCHMARK(BM_MemsetScreen)->Unit(benchmark::kMicrosecond);
 
 // All 494 floors, then every figure, shaded as in play.
 void BM_DrawWholeBoard(benchmark::State& state) {
   SetUpBoard();
+  int figures = 0;
+  for (uint8_t e : SpecialLayer) figures += e != 0 && Entities[e].Picture > 0;
+  if (figures != 165) return state.SkipWithError("the board does not hold 165 figures");
+  const VsMemset bound;
+  FillWhite();
   for (auto _ : state) {
     for (int x = 0; x < BoardColumns; ++x) {
       for (int y = 0; y < BoardRows; ++y) DrawFloorCell(int16_t(x), int16_t(y), 1);
@@ -87,6 +114,8 @@ void BM_DrawWholeBoard(benchmark::State& state) {
     }
     benchmark::ClobberMemory();
   }
+  if (!EveryCellDrawn()) return state.SkipWithError("not every floor was drawn");
+  bound.Report(state);
 }
 BENCHMARK(BM_DrawWholeBoard)->Unit(benchmark::kMicrosecond);
 
@@ -94,11 +123,19 @@ BENCHMARK(BM_DrawWholeBoard)->Unit(benchmark::kMicrosecond);
 void BM_RevealWholeBoard(benchmark::State& state) {
   SetUpBoard();
   std::memset(FloorLayer, 1, sizeof FloorLayer);
+  const VsMemset bound;
+  FillWhite();
   for (auto _ : state) {
     std::memset(SeenLayer, 0, sizeof SeenLayer);
     RevealFrom(12, 9);
     benchmark::ClobberMemory();
   }
+  for (uint8_t seen : SeenLayer) {
+    if (!seen) return state.SkipWithError("the reveal left a cell unseen");
+  }
+  // The reveal draws every cell but the one it is made from.
+  if (!EveryCellDrawn(12, 9)) return state.SkipWithError("the reveal left a floor undrawn");
+  bound.Report(state);
 }
 BENCHMARK(BM_RevealWholeBoard)->Unit(benchmark::kMicrosecond);
 

@@ -141,6 +141,23 @@ void PutImage(uint16_t x, uint16_t y, const uint8_t* block, uint32_t v) {
   // Only v = 2 draws every pixel whatever the key (in the 8-bit modes that is the opaque
   // row copy: a pixel is its index there).
   uint16_t key = v == 2 ? 256 : TransparentKey;
+  size_t pitch = 0;
+  if (ScreenPixel* row =
+          ScreenRect16(x, y, uint16_t(x + lastColumn), uint16_t(y + lastRow), pitch)) {
+    // The image lies on the screen: whole rows through the palette converted once.
+    const uint16_t* pixels = PalettePixels16();
+    const size_t width = size_t(lastColumn) + 1;
+    for (uint32_t r = 0; r <= lastRow; ++r, row += pitch, index += width) {
+      if (key > 255) {
+        for (size_t c = 0; c < width; ++c) row[c] = pixels[index[c]];
+      } else {
+        for (size_t c = 0; c < width; ++c) {
+          if (index[c] != key) row[c] = pixels[index[c]];
+        }
+      }
+    }
+    return;
+  }
   for (uint32_t r = 0; r <= lastRow; ++r) {
     uint16_t py = uint16_t(y + r);
     for (uint32_t c = 0; c <= lastColumn; ++c, ++index) {

@@ -61,13 +61,54 @@ void SetFont(uint8_t slot) {
   CurrentFont = FontTable[slot];
 }
 
+namespace {
+
+// For every glyph row byte, which of its 8 pixels are drawn: all bits of a word for a set bit,
+// bit 7 the leftmost.
+struct RowMasks {
+  uint16_t of[256][8];
+};
+constexpr RowMasks MakeRowMasks() {
+  RowMasks masks{};
+  for (int bits = 0; bits < 256; ++bits) {
+    for (int i = 0; i < 8; ++i) masks.of[bits][i] = (bits >> (7 - i) & 1) ? 0xFFFF : 0;
+  }
+  return masks;
+}
+constexpr RowMasks GlyphRowMasks = MakeRowMasks();
+
+// The glyph's 8 x height pixels when they all lie on the screen in a 15- or 16-bit mode: each
+// row is blended in one pass; false when it must be drawn pixel by pixel.
+bool DrawGlyphRows(uint16_t x, uint16_t top, const uint8_t* glyph, uint8_t height,
+                   uint16_t colour) {
+  if (height == 0 || uint32_t(x) + 7 > 65535 || uint32_t(top) + height - 1 > 65535) return false;
+  size_t pitch = 0;
+  ScreenPixel* row = ScreenRect16(x, top, uint16_t(x + 7), uint16_t(top + height - 1), pitch);
+  if (row == nullptr) return false;
+  for (int r = 0; r < height; ++r, row += pitch) {
+    if (glyph[r] == 0) continue;
+    const uint16_t* mask = GlyphRowMasks.of[glyph[r]];
+    for (int i = 0; i < 8; ++i) row[i] = uint16_t((row[i] & ~mask[i]) | (colour & mask[i]));
+  }
+  return true;
+}
+
+}  // namespace
+
 void OutTextXY(uint16_t x, uint16_t y, std::string_view text) {
   const FontSlot font = CurrentFont;
   if (font.glyphs == nullptr) return;  // the driver has not started
   uint16_t top = uint16_t(y + font.yoffset);
+  // Every pixel of the text has the one colour; the 8-bit and planar modes draw by pixel.
+  const bool direct = BitsPerPixel == 15 || BitsPerPixel == 16;
+  const uint16_t colour = direct ? PalettePixel16(DrawColour) : 0;
   for (char ch : text) {
     auto c = static_cast<unsigned char>(ch);
     const uint8_t* glyph = font.glyphs + size_t(c) * font.height;
+    if (direct && DrawGlyphRows(x, top, glyph, font.height, colour)) {
+      x = uint16_t(x + font.advance + AdvanceAdjust[c]);
+      continue;
+    }
     for (int r = 0; r < font.height; ++r) {
       uint8_t bits = glyph[r];
       if (bits == 0) continue;

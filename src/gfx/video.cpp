@@ -1,6 +1,7 @@
 #include "gfx/video.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstring>
 
@@ -19,6 +20,9 @@ uint8_t DrawColour = 15;
 uint16_t TransparentKey = 256;
 
 namespace {
+
+static_assert(std::endian::native == std::endian::little,
+              "video memory is addressed as little-endian 16-bit pixels");
 
 // Video memory as the current mode addresses it. The adapter offers every mode as one
 // linear frame buffer, so the window arithmetic of a banked card reduces to
@@ -85,19 +89,24 @@ bool ClipBar(uint16_t x1, uint16_t y1, uint16_t& x2, uint16_t& y2) {
   return true;
 }
 
-// Fills the clipped rectangle with one 16-bit value.
+// Fills the clipped rectangle with one 16-bit value, row by row.
 void Fill16(uint16_t x1, uint16_t y1, uint16_t x2, uint16_t y2, uint16_t value) {
   if (!ClipBar(x1, y1, x2, y2)) return;
-  machine::MarkRows(y1, y2);
-  size_t count = size_t(x2 - x1) + 1;
-  // The first row pixel by pixel, the others as copies of it.
-  uint8_t* first = PixelAddress(2 * size_t(x1), y1, 2 * count);
-  if (first == nullptr) return;
-  for (size_t i = 0; i < count; ++i) Store16(first + 2 * i, value);
+  size_t pitch = 0;
+  ScreenPixel* row = ScreenRect16(x1, y1, x2, y2, pitch);
+  if (row == nullptr) return;
+  const size_t count = size_t(x2 - x1) + 1;
+  ScreenPixel* first = row;
+  for (size_t i = 0; i < count; ++i) first[i] = value;
+  // Long rows as copies of the first, short ones (edge lines, cell fills) by the plain loop.
+  const bool copyRows = count >= 64;
   for (uint32_t y = y1 + 1; y <= y2; ++y) {
-    uint8_t* row = PixelAddress(2 * size_t(x1), uint16_t(y), 2 * count);
-    if (row == nullptr) return;
-    std::memcpy(row, first, 2 * count);
+    row += pitch;
+    if (copyRows) {
+      std::memcpy(row, first, 2 * count);
+    } else {
+      for (size_t i = 0; i < count; ++i) row[i] = value;
+    }
   }
 }
 
@@ -370,6 +379,59 @@ void SetTransparentKey(uint16_t n) {
   TransparentKey = n <= 255 ? n : 256;
 }
 
+ScreenPixel* ScreenRect16(uint16_t x1, uint16_t y1, uint16_t x2, uint16_t y2, size_t& pitch) {
+  if ((BitsPerPixel != 15 && BitsPerPixel != 16) || x1 > x2 || y1 > y2) return nullptr;
+  if (!OnScreen(x2, y2) || g_pitch % 2 != 0) return nullptr;
+  // The last pixel of the last row: everything before it lies inside video memory too.
+  if (PixelAddress(2 * size_t(x2), y2, 2) == nullptr) return nullptr;
+  machine::MarkRows(y1, y2);
+  pitch = g_pitch / 2;
+  return reinterpret_cast<ScreenPixel*>(g_frame + size_t(y1) * g_pitch + 2 * size_t(x1));
+}
+
+namespace {
+
+// Palettes converted to pixels, each in the slot its contents hash to.
+struct ConvertedPalette {
+  uint8_t palette[PaletteBytes];
+  uint16_t pixels[256];
+  uint8_t bits = 0;  // the depth converted for; 0 for an empty slot
+};
+constexpr size_t ConvertedSlots = 128;
+ConvertedPalette g_converted[ConvertedSlots];
+
+size_t SlotOfPalette(const uint8_t* palette) {
+  uint64_t sum = 0;
+  for (size_t k = 0; k < PaletteBytes; k += 8) {
+    uint64_t word;
+    std::memcpy(&word, palette + k, 8);
+    sum += word;
+  }
+  return size_t((sum * 0x9E3779B97F4A7C15ull) >> 57) % ConvertedSlots;
+}
+
+}  // namespace
+
+const uint16_t* PalettePixels16() {
+  ConvertedPalette& slot = g_converted[SlotOfPalette(DrawingPalette)];
+  if (slot.bits == BitsPerPixel && std::memcmp(slot.palette, DrawingPalette, PaletteBytes) == 0) {
+    return slot.pixels;
+  }
+  std::memcpy(slot.palette, DrawingPalette, PaletteBytes);
+  slot.bits = BitsPerPixel;
+  const uint8_t* c = DrawingPalette;
+  if (BitsPerPixel == 15) {
+    for (int i = 0; i < 256; ++i, c += 3) slot.pixels[i] = Pack555(c[0], c[1], c[2]);
+  } else {
+    for (int i = 0; i < 256; ++i, c += 3) slot.pixels[i] = Pack565(c[0], uint8_t(c[1] * 2), c[2]);
+  }
+  return slot.pixels;
+}
+
+uint16_t PalettePixel16(uint8_t index) {
+  return BitsPerPixel == 15 ? PaletteTo555(index) : PaletteTo565(index);
+}
+
 void PutPixelRaw(uint16_t x, uint16_t y, uint16_t value) {
   if (!OnScreen(x, y)) return;
   if (uint8_t* p = WriteAddress(2 * size_t(x), y, 2)) Store16(p, value);
@@ -415,9 +477,13 @@ void ReadPalette(uint8_t* palette) {
 }
 
 void BrightenPalette(uint8_t* palette, int16_t amount) {
-  for (int k = 0; k < 3 * (MaxColour + 1); ++k) {
-    int16_t v = int16_t(uint16_t(palette[k] + uint16_t(amount)));
-    palette[k] = uint8_t(std::clamp<int16_t>(v, 0, 63));
+  // The count is taken first: the palette's bytes might be MaxColour itself as far as the
+  // compiler knows, and a loop that rereads it cannot run many components at once.
+  const int count = 3 * (MaxColour + 1);
+  const uint16_t add = uint16_t(amount);
+  for (int k = 0; k < count; ++k) {
+    const int16_t v = int16_t(uint16_t(palette[k] + add));
+    palette[k] = uint8_t(v < 0 ? 0 : v > 63 ? 63 : v);
   }
 }
 

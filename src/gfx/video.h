@@ -5,6 +5,7 @@
 // (x > MaxX or y > MaxY) are ignored. Palette components are 6-bit values (0 to 63).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // A palette: 256 colours of red, green and blue, 3 bytes each.
@@ -50,6 +51,21 @@ void Line(uint16_t x1, uint16_t y1, uint16_t x2, uint16_t y2);
 void ReadPalette(uint8_t* palette);
 // Adds amount to every component of colours 0 to MaxColour, clamped to 0 to 63.
 void BrightenPalette(uint8_t* palette, int16_t amount);
+
+// Whole images at once in the 15- and 16-bit modes. A pixel of video memory, stored
+// little-endian as on the adapter; it may alias the bytes of video memory.
+using ScreenPixel = uint16_t __attribute__((may_alias));
+// Where the screen rectangle (x1, y1)-(x2, y2), both corners included, lies in video memory,
+// its rows marked as changed: pixel (x, y) is at first[(y - y1) * pitch + (x - x1)]. Null, and
+// nothing marked, when the mode has another depth or any part of the rectangle lies off the
+// screen; the caller then draws pixel by pixel.
+ScreenPixel* ScreenRect16(uint16_t x1, uint16_t y1, uint16_t x2, uint16_t y2, size_t& pitch);
+// What PutPixel stores for each colour index in the 15- and 16-bit modes, through
+// DrawingPalette as it stands now: 256 entries, valid until the next call. The last palettes
+// converted are kept and found again by their contents, so drawing with a palette used before
+// converts nothing.
+const uint16_t* PalettePixels16();
+uint16_t PalettePixel16(uint8_t index);
 
 // Blanks the display and shows it again; drawing goes on while it is blank.
 void ScreenOff();

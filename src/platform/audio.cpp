@@ -78,6 +78,7 @@ Dsp g_dsp;
 // ---------------------------------------------------------------------------------------
 // Recording and queue
 
+bool g_recording = false;
 std::vector<PlayedBlock> g_played;
 uint64_t g_playedCount = 0;
 std::vector<uint8_t> g_dspWrites;
@@ -216,9 +217,9 @@ uint32_t FrameBytes() {
 // A resumed piece is recorded even when silent: it cuts the piece before it short.
 void Record(const AudioBlock& block, bool resumed) {
   ++g_playedCount;
-  bool silent =
-      std::all_of(block.data, block.data + block.bytes, [](uint8_t b) { return b == 0x80; });
-  if ((!silent || resumed) && g_played.size() < PlayedLimit) {
+  if (g_recording && g_played.size() < PlayedLimit &&
+      (resumed ||
+       !std::all_of(block.data, block.data + block.bytes, [](uint8_t b) { return b == 0x80; }))) {
     g_played.push_back({block.time, block.rate, block.channels,
                         std::vector<uint8_t>(block.data, block.data + block.bytes)});
   }
@@ -625,6 +626,10 @@ void EnableInterrupts() {
 
 bool InterruptsEnabled() {
   return g_interruptsEnabled;
+}
+
+void RecordPlayedAudio(bool on) {
+  g_recording = on;
 }
 
 const std::vector<PlayedBlock>& PlayedAudio() {

@@ -91,15 +91,18 @@ struct AudioBlock {
   uint8_t data[AudioBlockBytes];
 };
 
-// The recording, for tests: every piece that was not pure silence, and every piece fetched
-// again after a pause (at most the first 4096 in all); the count of all pieces played; every
-// byte written to the DSP's command port.
+// The recording, for tests and the harness: every piece that was not pure silence, and every
+// piece fetched again after a pause (at most the first 4096 in all, up to 16 MiB); the count
+// of all pieces played; every byte written to the DSP's command port (a few for each sound).
+// The pieces are kept only while RecordPlayedAudio is on: the harness turns it on, the
+// player's program never does. A power-on empties the recording, not the switch.
 struct PlayedBlock {
   uint64_t time;
   uint32_t rate;
   uint8_t channels;
   std::vector<uint8_t> data;
 };
+void RecordPlayedAudio(bool on);
 const std::vector<PlayedBlock>& PlayedAudio();
 uint64_t PlayedBlockCount();
 const std::vector<uint8_t>& DspWrites();

@@ -1,6 +1,8 @@
 // Cells of the board drawn one by one, straight onto the screen through the drawing palette.
 #include "view/cells.h"
 
+#include <bit>
+#include <cstddef>
 #include <cstring>
 
 #include "board/board.h"
@@ -114,6 +116,115 @@ void DrawCell(int16_t x, int16_t y, int16_t shaded) {
   }
 }
 
+namespace {
+
+// A screen pixel darkened as ShadePixel darkens it in the 16-bit mode: each field less a
+// little, then halved into the 5-6-5 pixel.
+inline uint16_t Darkened(uint16_t p) {
+  int r = p >> 11;
+  int g = (p >> 5) & 63;
+  int b = p & 31;
+  r = r > 2 ? r - 3 : 0;
+  g = g > 5 ? g - 6 : 0;
+  b = b > 2 ? b - 3 : 0;
+  return uint16_t((r >> 1) << 11 | (g >> 1) << 5 | (b >> 1));
+}
+
+// DrawTile in the 16-bit mode when the drawn image and its shadow lie on the screen: each drawn
+// row at once through the palette converted once, then the shadow. No pixel is drawn twice and
+// no shadow falls on the image, so the screen ends as pixel by pixel. False when it cannot.
+bool DrawTileRows(int px, int py, const uint8_t* pixels, int w, int h, int key, int shadow,
+                  int orientation) {
+  if (BitsPerPixel != 16) return false;
+  const bool transposed = orientation != 0 && orientation != 1;
+  const int drawnWidth = transposed ? h + 1 : w + 1;
+  const int drawnHeight = transposed ? w + 1 : h + 1;
+  // The rectangle of the image and of its shadow together.
+  const int left = px + (shadow < 0 ? shadow : 0);
+  const int top = py + (shadow < 0 ? shadow : 0);
+  const int right = px + drawnWidth - 1 + (shadow > 0 ? shadow : 0);
+  const int bottom = py + drawnHeight - 1 + (shadow > 0 ? shadow : 0);
+  if (!OnScreen(left, top) || !OnScreen(right, bottom)) return false;
+  size_t pitch = 0;
+  ScreenPixel* screen =
+      ScreenRect16(uint16_t(left), uint16_t(top), uint16_t(right), uint16_t(bottom), pitch);
+  if (screen == nullptr) return false;
+  ScreenPixel* origin = screen + size_t(py - top) * pitch + size_t(px - left);
+
+  const uint16_t* colours = PalettePixels16();
+  // Drawn row v is read from its first source pixel on in steps of `step`.
+  const ptrdiff_t stride = ptrdiff_t(w) + 1;
+  const ptrdiff_t step = transposed ? stride : orientation == 1 ? -1 : 1;
+  auto source = [&](int v) {
+    if (transposed) return pixels + v;
+    return pixels + v * stride + (orientation == 1 ? w : 0);
+  };
+  // Which pixels of each drawn row are opaque, bit u for column u: kept for tiles of up to 64
+  // by 64 pixels, whose shadow then needs no second look at the image.
+  const bool masked = drawnWidth <= 64 && drawnHeight <= 64;
+  uint64_t opaque[64];
+  for (int v = 0; v < drawnHeight; ++v) {
+    ScreenPixel* row = origin + size_t(v) * pitch;
+    const uint8_t* in = source(v);
+    if (key > 255) {
+      // Four pixels to a store.
+      int u = 0;
+      for (; u + 4 <= drawnWidth; u += 4, in += 4 * step) {
+        const uint64_t four = uint64_t(colours[in[0]]) | uint64_t(colours[in[step]]) << 16 |
+                              uint64_t(colours[in[2 * step]]) << 32 |
+                              uint64_t(colours[in[3 * step]]) << 48;
+        std::memcpy(row + u, &four, sizeof four);
+      }
+      for (; u < drawnWidth; ++u, in += step) row[u] = colours[*in];
+      if (masked) opaque[v] = drawnWidth == 64 ? ~uint64_t(0) : (uint64_t(1) << drawnWidth) - 1;
+    } else if (masked) {
+      // A skipped pixel keeps what the screen holds there.
+      uint64_t bits = 0;
+      for (int u = 0; u < drawnWidth; ++u, in += step) {
+        const bool drawn = *in != key;
+        row[u] = drawn ? colours[*in] : row[u];
+        bits |= uint64_t(drawn) << u;
+      }
+      opaque[v] = bits;
+    } else {
+      for (int u = 0; u < drawnWidth; ++u, in += step) {
+        if (*in != key) row[u] = colours[*in];
+      }
+    }
+  }
+  if (shadow == 0) return true;
+  // Each opaque pixel darkens the point shadow pixels down and right of it, unless the image
+  // covers that point itself.
+  for (int v = 0; v < drawnHeight; ++v) {
+    const int sv = v + shadow;
+    const bool rowInside = sv >= 0 && sv < drawnHeight;
+    ScreenPixel* row = origin + ptrdiff_t(sv) * ptrdiff_t(pitch) + shadow;
+    if (masked) {
+      // Bit u of `covered`: the image is opaque at (u + shadow, sv).
+      uint64_t covered = 0;
+      if (rowInside && shadow > -64 && shadow < 64) {
+        covered = shadow > 0 ? opaque[sv] >> shadow : opaque[sv] << -shadow;
+      }
+      for (uint64_t cast = opaque[v] & ~covered; cast != 0; cast &= cast - 1) {
+        const int u = std::countr_zero(cast);
+        row[u] = Darkened(row[u]);
+      }
+      continue;
+    }
+    const uint8_t* in = source(v);
+    const uint8_t* below = rowInside ? source(sv) : nullptr;
+    for (int u = 0; u < drawnWidth; ++u) {
+      if (in[u * step] == key) continue;
+      const int su = u + shadow;
+      if (below && su >= 0 && su < drawnWidth && below[su * step] != key) continue;
+      row[u] = Darkened(row[u]);
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
 void DrawTile(int16_t px, int16_t py, const uint8_t* image, int8_t shadow, int8_t orientation) {
   const int w = Word(image);
   const int h = Word(image + 2);
@@ -122,6 +233,7 @@ void DrawTile(int16_t px, int16_t py, const uint8_t* image, int8_t shadow, int8_
   const bool transposed = orientation != 0 && orientation != 1;
   const int drawnWidth = transposed ? h + 1 : w + 1;
   const int drawnHeight = transposed ? w + 1 : h + 1;
+  if (DrawTileRows(px, py, pixels, w, h, key, shadow, orientation)) return;
 
   // Whether the drawn image puts an opaque pixel at (u, v) relative to its top-left.
   auto covered = [&](int u, int v) {

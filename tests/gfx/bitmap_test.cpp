@@ -328,6 +328,46 @@ TEST_F(BitmapTest, PutImageSkipsTheTransparentKey) {
   EXPECT_EQ(GetPixelRaw(11, 21), Pixel565(255));
 }
 
+// An image wholly on the screen is drawn row by row, one past the right or the bottom edge
+// pixel by pixel; the pixels on the screen are the same, with the key and without.
+TEST_F(BitmapTest, AnImageOverTheScreenEdgeIsDrawnAsOneInside) {
+  SetGraphMode(276);
+  for (int i = 0; i < 768; ++i) DrawingPalette[i] = uint8_t(i * 7 % 64);
+  std::vector<uint8_t> image(4 + 20 * 13);
+  image[0] = 19;
+  image[2] = 12;
+  for (size_t i = 4; i < image.size(); ++i) image[i] = uint8_t(i % 5 == 0 ? 255 : i * 37);
+  struct Case {
+    uint16_t x, y;
+    uint16_t key;
+    uint32_t v;
+  };
+  const Case cases[] = {
+      {788, 100, 255, 1}, {300, 593, 255, 1}, {790, 594, 256, 1}, {785, 50, 255, 2}};
+  for (const Case& c : cases) {
+    SetTransparentKey(c.key);
+    std::vector<uint16_t> drawn[2];
+    for (int pass = 0; pass < 2; ++pass) {
+      const uint16_t x = pass == 0 ? 100 : c.x, y = pass == 0 ? 100 : c.y;
+      for (int r = 0; r < 13; ++r) {
+        for (int col = 0; col < 20; ++col) {
+          if (x + col < 800 && y + r < 600) {
+            PutPixelRaw(uint16_t(x + col), uint16_t(y + r), uint16_t(col * 31 + r));
+          }
+        }
+      }
+      PutImage(x, y, image.data(), c.v);
+      for (int r = 0; r < 13; ++r) {
+        for (int col = 0; col < 20; ++col) {
+          const bool on = c.x + col < 800 && c.y + r < 600;
+          drawn[pass].push_back(on ? GetPixelRaw(uint16_t(x + col), uint16_t(y + r)) : 0);
+        }
+      }
+    }
+    EXPECT_EQ(drawn[0], drawn[1]) << c.x << "," << c.y << " key " << c.key << " v " << c.v;
+  }
+}
+
 TEST_F(BitmapTest, PutImageArgumentPicksTheStartAndTheOpaqueCopy) {
   SetGraphMode(0x13);
   SetTransparentKey(9);

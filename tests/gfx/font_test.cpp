@@ -1,6 +1,7 @@
 #include "gfx/font.h"
 
 #include <string>
+#include <vector>
 
 #include "console/runtime.h"
 #include "gfx/video.h"
@@ -55,6 +56,40 @@ TEST_F(FontTest, TheGameFontIsPlacedByItsOffsetAndAdvance) {
   EXPECT_EQ(Row(63, 98, 110), ".............");
   EXPECT_EQ(Drawn(), 8 * 16 + 16);
   EXPECT_EQ(TextWidth(" "), 8);
+}
+
+// Glyphs wholly on the screen are drawn row by row, those over the right or the bottom edge
+// pixel by pixel; what lands on the screen is the same, and clear bits keep the background.
+TEST_F(FontTest, TextOverTheScreenEdgeIsDrawnAsInside) {
+  static uint8_t glyphs[256 * 16];
+  for (int i = 0; i < 256 * 16; ++i) glyphs[i] = uint8_t(i * 151 % 256);
+  FontTable[7] = FontSlot{glyphs, 8, 16, -3};
+  SetFont(7);
+  const std::string text = "Hi, mostly; text";
+  struct Case {
+    uint16_t x, y;
+  };
+  for (const Case c : {Case{700, 200}, Case{300, 590}, Case{770, 595}}) {
+    std::vector<uint16_t> drawn[2];
+    for (int pass = 0; pass < 2; ++pass) {
+      const uint16_t x = pass == 0 ? 100 : c.x, y = pass == 0 ? 100 : c.y;
+      for (int r = -3; r < 13; ++r) {
+        for (int col = 0; col < 140; ++col) {
+          if (x + col < 800 && y + r < 600) {
+            PutPixelRaw(uint16_t(x + col), uint16_t(y + r), uint16_t(col + 3 * r + 9));
+          }
+        }
+      }
+      OutTextXY(x, y, text);
+      for (int r = -3; r < 13; ++r) {
+        for (int col = 0; col < 140; ++col) {
+          const bool on = c.x + col < 800 && c.y + r < 600;
+          drawn[pass].push_back(on ? GetPixelRaw(uint16_t(x + col), uint16_t(y + r)) : 0);
+        }
+      }
+    }
+    EXPECT_EQ(drawn[0], drawn[1]) << c.x << "," << c.y;
+  }
 }
 
 TEST_F(FontTest, AdvanceAdjustNarrowsAndWidensButTextWidthIgnoresIt) {

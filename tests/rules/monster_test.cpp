@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "rules/hero.h"
 #include "rules/monster.h"
 #include "rules/rules_fixture.h"
 
@@ -53,6 +54,103 @@ TEST_F(MonsterTest, DistanceFieldAvoidsFiguresOnlyWhenAsked) {
   EXPECT_EQ(Work(6, 5), 255);
   EXPECT_TRUE(BuildDistanceField(0, 5, 6, 5, 0));
   EXPECT_EQ(Work(6, 5), 6);
+}
+
+// The search as the rules give it, its sweeps run until the goal is reached or all 254 have
+// run: the field and the answer the search must give, found the slow way through CanStep.
+bool SweepsToTheEnd(int16_t sx, int16_t sy, int16_t dx, int16_t dy, int16_t needEmpty) {
+  const uint8_t goal = SpecialLayer[dy * BoardColumns + dx];
+  SpecialLayer[dy * BoardColumns + dx] = 0;
+  std::memset(WorkLayer, 255, sizeof WorkLayer);
+  WorkLayer[sy * BoardColumns + sx] = 0;
+  const int16_t stepX[4] = {1, -1, 0, 0}, stepY[4] = {0, 0, 1, -1};
+  for (int step = 1; step < 255; ++step) {
+    for (int16_t x = 0; x < BoardColumns; ++x) {
+      for (int16_t y = 0; y < BoardRows; ++y) {
+        if (WorkLayer[y * BoardColumns + x] != step - 1) continue;
+        for (int k = 0; k < 4; ++k) {
+          const int16_t nx = int16_t(x + stepX[k]), ny = int16_t(y + stepY[k]);
+          if (CanStep(x, y, nx, ny, 1, needEmpty, 0) && WorkLayer[ny * BoardColumns + nx] == 255) {
+            WorkLayer[ny * BoardColumns + nx] = uint8_t(step);
+          }
+        }
+      }
+    }
+    if (WorkLayer[dy * BoardColumns + dx] < 255) break;
+  }
+  const bool reached = WorkLayer[dy * BoardColumns + dx] < 255;
+  SpecialLayer[dy * BoardColumns + dx] = goal;
+  return reached;
+}
+
+// Random boards of a few areas, doors of every kind, unseen cells and figures: the search that
+// stops once a sweep reaches nothing new leaves the same WorkLayer, byte for byte, and gives
+// the same answer as the sweeps run to the end; a monster's turn that does not act leaves the
+// field of the hero it chose, or of the last hero it looked at.
+TEST_F(MonsterTest, TheSearchEndsWhereTheFullSweepsWouldEnd) {
+  uint32_t seed = 2024;
+  auto next = [&](uint32_t n) {
+    seed = seed * 1664525u + 1013904223u;
+    return (seed >> 8) % n;
+  };
+  int reachedCount = 0;
+  for (int board = 0; board < 60; ++board) {
+    // Areas: vertical and horizontal bands, so that doors between them matter.
+    const int split = 3 + int(next(20)), band = 2 + int(next(15));
+    for (int y = 0; y < BoardRows; ++y) {
+      for (int x = 0; x < BoardColumns; ++x) {
+        Floor(x, y) = uint8_t(1 + (x >= split) + 2 * (y >= band));
+        Seen(x, y) = next(10) != 0;
+        Special(x, y) = next(6) == 0 ? uint8_t(40 + next(50)) : 0;
+      }
+    }
+    for (uint8_t& door : DoorLayer) door = next(3) == 0 ? uint8_t(next(256)) : 0;
+    for (int e = 40; e < 90; ++e) Entities[e].Kind = int8_t(2 + next(3));
+    const int16_t dx = int16_t(next(26)), dy = int16_t(next(19));
+    Monster(dx, dy, 3);
+    int16_t heroX[2], heroY[2];
+    for (uint8_t hero = 1; hero <= 2; ++hero) {
+      do {
+        heroX[hero - 1] = int16_t(next(26));
+        heroY[hero - 1] = int16_t(next(19));
+      } while (heroX[hero - 1] == dx && heroY[hero - 1] == dy);
+      Place(hero, heroX[hero - 1], heroY[hero - 1], 1);
+    }
+    for (int16_t needEmpty : {0, 1}) {
+      const std::vector<uint8_t> special(SpecialLayer, SpecialLayer + sizeof SpecialLayer);
+      const bool want = SweepsToTheEnd(heroX[0], heroY[0], dx, dy, needEmpty);
+      const std::vector<uint8_t> field(WorkLayer, WorkLayer + sizeof WorkLayer);
+      std::memset(WorkLayer, 7, sizeof WorkLayer);
+      ASSERT_EQ(BuildDistanceField(heroX[0], heroY[0], dx, dy, needEmpty), want) << board;
+      ASSERT_EQ(std::vector<uint8_t>(WorkLayer, WorkLayer + sizeof WorkLayer), field) << board;
+      ASSERT_EQ(std::vector<uint8_t>(SpecialLayer, SpecialLayer + sizeof SpecialLayer), special);
+      reachedCount += want;
+    }
+
+    // Level 0: the turn searches free paths, then all paths, and never acts. The hero it keeps
+    // is the nearer along all paths (the first in row order among equals; a free path counts
+    // first), else the last in row order.
+    const int first =
+        heroY[0] * BoardColumns + heroX[0] < heroY[1] * BoardColumns + heroX[1] ? 0 : 1;
+    int best = 255, chosen = 1 - first;
+    for (int16_t needEmpty : {1, 0}) {
+      for (int h : {first, 1 - first}) {
+        if (SweepsToTheEnd(heroX[h], heroY[h], dx, dy, needEmpty) &&
+            WorkLayer[dy * BoardColumns + dx] < best) {
+          best = WorkLayer[dy * BoardColumns + dx];
+          chosen = h;
+        }
+      }
+    }
+    SweepsToTheEnd(heroX[chosen], heroY[chosen], dx, dy, 0);
+    const std::vector<uint8_t> field(WorkLayer, WorkLayer + sizeof WorkLayer);
+    MonsterAiLevel = 0;
+    ASSERT_EQ(Turn(dx, dy), (std::pair<int, int>{dx, dy}));
+    ASSERT_EQ(std::vector<uint8_t>(WorkLayer, WorkLayer + sizeof WorkLayer), field) << board;
+  }
+  // The boards hold both outcomes.
+  EXPECT_GT(reachedCount, 10);
+  EXPECT_LT(reachedCount, 110);
 }
 
 TEST_F(MonsterTest, LevelIsTheLongestPathAMonsterReactsTo) {

@@ -264,6 +264,22 @@ TEST_F(MixerTest, FourVoicesCopyThenMixAtHalfLevel) {
   for (int v = 1; v <= 4; ++v) EXPECT_EQ(Voices[v].remaining, 0u);
 }
 
+// The player's program keeps none of the sound the card played, only the count of pieces:
+// the recording is the harness's.
+TEST_F(SoundTest, WithoutTheRecordingOnlyTheCountOfPiecesIsKept) {
+  machine::RecordPlayedAudio(false);
+  StartCard();
+  PutSample(2, Pattern(5000));
+  Wait(5);
+  PlaySample(2, 0);
+  Wait(100);
+  const uint64_t count = machine::PlayedBlockCount();
+  const bool nothingKept = machine::PlayedAudio().empty();
+  machine::RecordPlayedAudio(true);
+  EXPECT_TRUE(nothingKept);
+  EXPECT_NEAR(double(count), 1 + 1.0 * 11025 / 2048, 1);
+}
+
 // The whole card: the DSP, the DMA controller and the interrupt on machine time.
 TEST_F(SoundTest, TheCardPlaysTheBufferAndRefillsItOnEachInterrupt) {
   StartCard();

@@ -1,3 +1,4 @@
+#include <cstring>
 #include <set>
 #include <utility>
 
@@ -271,6 +272,56 @@ TEST_F(CellsTest, ShadowNeverDarkensThePictureInAnyOrientation) {
         }
       }
     }
+  }
+}
+
+// A tile that lies wholly on the screen is drawn row by row, one that reaches over an edge of
+// the screen pixel by pixel; both must leave the same pixels, shadow included, on any image, in
+// any orientation and with any key.
+TEST_F(CellsTest, ATileOverTheScreenEdgeIsDrawnAsOneInside) {
+  uint32_t seed = 12345;
+  auto next = [&](uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % n;
+  };
+  auto background = [](int u, int v) { return uint16_t((u * 7919 + v * 104729) * 2654435761u); };
+  auto palette = TestPalette();
+  // Screen corners at which the tile is cut by an edge: right, bottom, left, top.
+  const int edge[4][2] = {{790, 300}, {400, 592}, {-6, 300}, {400, -5}};
+  const int ix = 300, iy = 200;
+  for (int trial = 0; trial < 200; ++trial) {
+    // Most as small as the game's pictures, some larger than 64 pixels a side.
+    const int large = trial % 10 == 9 ? 50 : 0;
+    const int w = 1 + large + int(next(30)), h = 1 + int(next(30)) + (trial % 20 == 9 ? 50 : 0);
+    const int reach = 34 + large + (trial % 20 == 9 ? 50 : 0);
+    auto image = Image(w, h, [&](int, int) { return uint8_t(next(4) == 0 ? 255 : next(256)); });
+    const int8_t orientation = int8_t(int(next(5)) - 1);  // -1 and 3 are transposed too
+    const int8_t shadow = int8_t(int(next(7)) - 3);
+    const uint16_t key = next(2) ? 255 : 256;
+    const int ex = edge[trial % 4][0], ey = edge[trial % 4][1];
+    std::vector<uint16_t> drawn[2];
+    for (int pass = 0; pass < 2; ++pass) {
+      const int px = pass == 0 ? ix : ex, py = pass == 0 ? iy : ey;
+      for (int v = -4; v < reach; ++v) {
+        for (int u = -4; u < reach; ++u) {
+          if (px + u >= 0 && px + u < 800 && py + v >= 0 && py + v < 600) {
+            PutPixelRaw(uint16_t(px + u), uint16_t(py + v), background(u, v));
+          }
+        }
+      }
+      std::memcpy(DrawingPalette, palette.data(), 768);
+      SetTransparentKey(key);
+      DrawTile(int16_t(px), int16_t(py), image.data(), shadow, orientation);
+      for (int v = -4; v < reach; ++v) {
+        for (int u = -4; u < reach; ++u) {
+          const bool on = ex + u >= 0 && ex + u < 800 && ey + v >= 0 && ey + v < 600;
+          drawn[pass].push_back(on ? At(px + u, py + v) : 0);
+        }
+      }
+    }
+    ASSERT_EQ(drawn[0], drawn[1]) << "trial " << trial << ": " << w << " x " << h
+                                  << ", orientation " << int(orientation) << ", shadow "
+                                  << int(shadow) << ", key " << key;
   }
 }
 

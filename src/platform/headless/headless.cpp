@@ -81,6 +81,8 @@ void Start(const Script& script, const Options& options) {
   machine::Host host;
   host.Elapsed = Elapsed;
   host.Poll = Poll;
+  // What the run played, for the tests and the harness's WAV file.
+  machine::RecordPlayedAudio(true);
   machine::Boot(host, options.startClock);
 }
 

@@ -14,6 +14,7 @@
 
 #include "platform/machine.h"
 #include "platform/record.h"
+#include "platform/sdl/display.h"
 #include "platform/sdl/keys.h"
 #include "platform/sdl/mapping.h"
 #include "platform/sdl/settings.h"
@@ -1114,10 +1115,12 @@ bool OpenWindow(const WindowSettings& settings, std::string& error) {
   SDL_SetWindowMinimumSize(g_window, 320, 240);
   // A software rasteriser (a desktop without a graphics processor) would redraw the whole
   // window at every present; then the window's own pixels are drawn, only where they change.
-  // Where no graphics processor can be there at all the renderer is not even tried: making
-  // one on a software rasteriser alone takes a tenth of a second.
+  // Where no graphics processor can be there at all, or the display gives none to its
+  // programs, the renderer is not even tried: making one on a software rasteriser alone takes
+  // a tenth of a second, and its libraries stay in memory after it is gone.
   const char* choice = std::getenv("KRYPTWALK_PRESENT");
-  bool surface = choice ? std::strcmp(choice, "surface") == 0 : !GraphicsProcessorLikely();
+  bool surface = choice ? std::strcmp(choice, "surface") == 0
+                        : !GraphicsProcessorLikely() || !DisplayRendersDirect(g_window);
   if (!surface) {
     g_renderer = SDL_CreateRenderer(g_window, -1, SDL_RENDERER_ACCELERATED);
     if (!g_renderer) g_renderer = SDL_CreateRenderer(g_window, -1, SDL_RENDERER_SOFTWARE);

@@ -1,0 +1,32 @@
+#include "platform/sdl/display.h"
+
+#include <SDL_syswm.h>
+
+namespace sdlhost {
+
+bool DisplayRendersDirect(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info)) return true;
+#if defined(SDL_VIDEO_DRIVER_X11)
+  if (info.subsystem == SDL_SYSWM_X11) {
+    // The library is already there for SDL's own X11 driver; it is asked by name, so that the
+    // program needs no link of its own to it.
+    void* x11 = SDL_LoadObject("libX11.so.6");
+    if (!x11) return true;
+    using QueryExtension = int (*)(Display*, const char*, int*, int*, int*);
+    auto query = reinterpret_cast<QueryExtension>(SDL_LoadFunction(x11, "XQueryExtension"));
+    bool direct = true;
+    if (query) {
+      int opcode = 0, event = 0, error = 0;
+      direct = query(info.info.x11.display, "DRI3", &opcode, &event, &error) != 0 ||
+               query(info.info.x11.display, "DRI2", &opcode, &event, &error) != 0;
+    }
+    SDL_UnloadObject(x11);
+    return direct;
+  }
+#endif
+  return true;
+}
+
+}  // namespace sdlhost
