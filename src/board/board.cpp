@@ -1,6 +1,7 @@
 #include "board/board.h"
 
 #include <cmath>
+#include <cstring>
 
 uint8_t FloorLayer[BoardRows * BoardColumns];
 uint8_t DoorLayer[DoorRows * DoorColumns];
@@ -24,7 +25,7 @@ PString<12> QuestNames[100];
 
 uint8_t CurrentEntity = 0;
 uint8_t QuestEndState = 0;
-uint8_t MonsterAiLevel = 20;
+uint8_t MonsterAiLevel;
 uint8_t MenuSavesBackground = 0;
 bool RedrawTitle = false;
 uint8_t DoorBits[9];
@@ -77,4 +78,42 @@ void BuildGeometryTables() {
   SineTable[75] = 63;
   SineTable[105] = -63;
   SineTable[165] = -63;
+}
+
+void ResetBoardState() {
+  std::memset(FloorLayer, 0, sizeof FloorLayer);
+  std::memset(DoorLayer, 0, sizeof DoorLayer);
+  std::memset(SpecialLayer, 0, sizeof SpecialLayer);
+  std::memset(WorkLayer, 0, sizeof WorkLayer);
+  std::memset(SeenLayer, 0, sizeof SeenLayer);
+  for (SpecialEntity& e : Entities) e = SpecialEntity{};
+  QuestTitle = "";
+  QuestAuthor = "";
+  QuestGoal = 0;
+  QuestTag = "";
+  std::memset(HeroInPlay, 0, sizeof HeroInPlay);
+  for (auto& line : Briefing) line = "";
+  QuestFileName = "";
+  EntityCount = 0;
+  QuestLoaded = false;
+  MapSectionSeen = false;
+  for (auto& name : QuestNames) name = "";
+  CurrentEntity = 0;
+  QuestEndState = 0;
+  MonsterAiLevel = 20;
+  MenuSavesBackground = 0;
+  RedrawTitle = false;
+  std::memset(DoorBits, 0, sizeof DoorBits);
+  DoorLowBitCount = DoorHighBitCount = 0;
+  for (auto& item : MenuItems) item = "";
+  GuiPicture = PictureSlot{};
+  for (PictureSlot& slot : Pictures) slot = PictureSlot{};
+  std::memset(ColumnX, 0, sizeof ColumnX);
+  std::memset(RowY, 0, sizeof RowY);
+  std::memset(SineTable, 0, sizeof SineTable);
+}
+
+// The tables hold their start-up values from the beginning, as after a reset.
+namespace {
+const bool g_started = (ResetBoardState(), true);
 }

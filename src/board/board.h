@@ -96,6 +96,10 @@ extern int8_t SineTable[181];
 bool OnBoard(int16_t x, int16_t y);
 void DecodeDoorCell(uint8_t x, uint8_t y);
 
+// Every table and setting above back to its value when the program starts: empty layers,
+// entities, header and pictures, monster AI level 20.
+void ResetBoardState();
+
 // Start-up values of the entity table, the settings and the geometry tables.
 void InitEntityDefaults();
 void BuildGeometryTables();

@@ -5,9 +5,19 @@
 #include "console/runtime.h"
 #include "platform/machine.h"
 
-uint16_t PendingKey = 0;
-uint32_t RandomSeed = 0;
-uint16_t TextCellCount = 2000;
+uint16_t PendingKey;
+uint32_t RandomSeed;
+uint16_t TextCellCount;
+
+void ResetConsoleState() {
+  PendingKey = 0;
+  RandomSeed = 0;
+  TextCellCount = 2000;
+}
+
+namespace {
+const bool g_started = (ResetConsoleState(), true);
+}
 
 uint32_t GetTime() {
   machine::TimeOfDay t = machine::DosGetTime();

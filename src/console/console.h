@@ -12,6 +12,8 @@ extern uint16_t PendingKey;
 extern uint32_t RandomSeed;
 // Text screen cells cleared by ClearTextScreen.
 extern uint16_t TextCellCount;
+// The three back to their start-up values (0, 0, 2000).
+void ResetConsoleState();
 
 // Time
 uint32_t GetTime();  // hundredths since midnight

@@ -19,6 +19,10 @@ void RunError(int code) {
   throw ProgramExit{code};
 }
 
+void ResetRuntimeState() {
+  g_closeGuard = false;
+}
+
 void SetCloseGuard(bool guarded) {
   g_closeGuard = guarded;
 }

@@ -24,6 +24,8 @@ struct WindowClosed {};
 // While set, closing the window does not end the program at the next poll point (the editor
 // asks before it lets unsaved work go); CloseWanted() tells that the player asked.
 void SetCloseGuard(bool guarded);
+// No guard, as at the start.
+void ResetRuntimeState();
 bool CloseWanted();
 void CheckClose();
 // Takes note of the request, so that it is asked again only when the player closes again.

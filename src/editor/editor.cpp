@@ -18,16 +18,34 @@
 #include "view/screenshot.h"
 #include "view/status.h"
 
-int16_t SelectedItem = 1;
-int16_t LastItem = 25;
+int16_t SelectedItem;
+int16_t LastItem;
 
 namespace {
 
-int16_t g_cursorX = 0, g_cursorY = 0;
-bool g_changed = false;
+int16_t g_cursorX, g_cursorY;
+bool g_changed;
 // The pulsing frame: its colour, the range it pulses in and the last clock it moved at.
-int16_t g_frameColour = 39, g_frameLow = 33, g_frameHigh = 38, g_frameStep = -1;
-uint32_t g_lastFrameTime = 0;
+int16_t g_frameColour, g_frameLow, g_frameHigh, g_frameStep;
+uint32_t g_lastFrameTime;
+
+}  // namespace
+
+void ResetEditorState() {
+  SelectedItem = 1;
+  LastItem = 25;
+  g_cursorX = g_cursorY = 0;
+  g_changed = false;
+  g_frameColour = 39;
+  g_frameLow = 33;
+  g_frameHigh = 38;
+  g_frameStep = -1;
+  g_lastFrameTime = 0;
+}
+
+namespace {
+
+const bool g_started = (ResetEditorState(), true);
 
 uint8_t& Special(int16_t x, int16_t y) {
   return SpecialLayer[y * BoardColumns + x];

@@ -9,6 +9,8 @@ extern int16_t SelectedItem;
 extern int16_t LastItem;
 
 void EditQuest();
+// The editor's selection, cursor and frame as at the start.
+void ResetEditorState();
 void EditMenu();
 void RedrawEditBoard();
 void DescribeItem(int16_t item);

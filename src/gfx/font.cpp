@@ -123,3 +123,8 @@ void OutTextXY(uint16_t x, uint16_t y, std::string_view text) {
 uint16_t TextWidth(std::string_view text) {
   return uint16_t(text.size() * CurrentFont.advance);
 }
+
+void ResetFontState() {
+  for (FontSlot& slot : FontTable) slot = FontSlot{};
+  CurrentFont = FontSlot{};
+}

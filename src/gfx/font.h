@@ -17,6 +17,8 @@ struct FontSlot {
 };
 
 extern FontSlot FontTable[FontSlots];
+// Every slot empty again (the program's memory the glyphs were in is gone with a new run).
+void ResetFontState();
 // A copy of the selected slot; changing the slot later does not change it.
 extern FontSlot CurrentFont;
 // Added to the advance after each character.

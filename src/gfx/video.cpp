@@ -9,15 +9,15 @@
 #include "gfx/font.h"
 #include "platform/machine.h"
 
-uint16_t MaxX = 0;
-uint16_t MaxY = 0;
-uint8_t BitsPerPixel = 0;
-uint8_t MaxColour = 255;
-uint8_t DrawingPalette[PaletteBytes] = {};
-uint8_t FillColour = 1;
-uint32_t FillPattern = 0x01010101;
-uint8_t DrawColour = 15;
-uint16_t TransparentKey = 256;
+uint16_t MaxX;
+uint16_t MaxY;
+uint8_t BitsPerPixel;
+uint8_t MaxColour;
+uint8_t DrawingPalette[PaletteBytes];
+uint8_t FillColour;
+uint32_t FillPattern;
+uint8_t DrawColour;
+uint16_t TransparentKey;
 
 namespace {
 
@@ -329,14 +329,12 @@ bool SetVesaMode(uint16_t mode) {
 
 }  // namespace
 
-void (*PutPixel)(uint16_t x, uint16_t y, uint8_t index) = PutPixelNone;
-uint8_t (*GetPixel)(uint16_t x, uint16_t y) = GetPixelNone;
-void (*PutPixelDirect)(uint16_t x, uint16_t y, uint8_t red, uint8_t green,
-                       uint8_t blue) = PutPixelDirectNone;
-void (*Bar)(uint16_t x1, uint16_t y1, uint16_t x2, uint16_t y2) = BarNone;
-void (*SetDacColour)(uint8_t index, uint8_t red, uint8_t green, uint8_t blue) = SetDacColourPorts;
-void (*GetDacColour)(uint8_t index, uint8_t& red, uint8_t& green,
-                     uint8_t& blue) = GetDacColourPorts;
+void (*PutPixel)(uint16_t x, uint16_t y, uint8_t index);
+uint8_t (*GetPixel)(uint16_t x, uint16_t y);
+void (*PutPixelDirect)(uint16_t x, uint16_t y, uint8_t red, uint8_t green, uint8_t blue);
+void (*Bar)(uint16_t x1, uint16_t y1, uint16_t x2, uint16_t y2);
+void (*SetDacColour)(uint8_t index, uint8_t red, uint8_t green, uint8_t blue);
+void (*GetDacColour)(uint8_t index, uint8_t& red, uint8_t& green, uint8_t& blue);
 
 void SetGraphMode(uint16_t mode) {
   if (mode == 3) {
@@ -504,4 +502,28 @@ void StartGraphics() {
   SetFont(0);
   SetColour(15);
   SetTransparentKey(256);
+}
+
+void ResetVideoState() {
+  MaxX = MaxY = 0;
+  BitsPerPixel = 0;
+  MaxColour = 255;
+  std::memset(DrawingPalette, 0, sizeof DrawingPalette);
+  FillColour = 1;
+  FillPattern = 0x01010101;
+  DrawColour = 15;
+  TransparentKey = 256;
+  PutPixel = PutPixelNone;
+  GetPixel = GetPixelNone;
+  PutPixelDirect = PutPixelDirectNone;
+  Bar = BarNone;
+  SetDacColour = SetDacColourPorts;
+  GetDacColour = GetDacColourPorts;
+  g_frame = nullptr;
+  g_frameSize = g_pitch = 0;
+  for (ConvertedPalette& slot : g_converted) slot.bits = 0;
+}
+
+namespace {
+const bool g_started = (ResetVideoState(), true);
 }

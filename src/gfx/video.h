@@ -21,6 +21,8 @@ extern uint8_t FillColour;       // colour index of Bar
 extern uint32_t FillPattern;     // the byte the 8-bit Bar stores, in all four bytes
 extern uint8_t DrawColour;       // colour index of text and Line
 extern uint16_t TransparentKey;  // colour index image drawing skips; 256 for none
+// The driver back to its state when the program starts: no mode, the default colours.
+void ResetVideoState();
 
 // The operations that depend on the pixel depth; SetGraphMode fills them.
 extern void (*PutPixel)(uint16_t x, uint16_t y, uint8_t index);

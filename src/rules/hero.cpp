@@ -20,7 +20,7 @@
 #include "view/status.h"
 #include "view/visibility.h"
 
-uint8_t LastKey = 0;
+uint8_t LastKey;
 
 namespace {
 
@@ -100,9 +100,9 @@ void BoardKey(uint8_t key) {
 }
 
 // The selected target of the running target choice and whether the last try found an enemy.
-int16_t g_targetX = NoTarget;
-int16_t g_targetY = 0;
-bool g_found = false;
+int16_t g_targetX;
+int16_t g_targetY;
+bool g_found;
 
 void TryTarget(int16_t fromX, int16_t fromY, int16_t toX, int16_t toY) {
   g_found = false;
@@ -307,4 +307,16 @@ void RefreshEdges() {
       }
     }
   }
+}
+
+void ResetHeroState() {
+  LastKey = 0;
+  g_targetX = NoTarget;
+  g_targetY = 0;
+  g_found = false;
+}
+
+// The turn starts from the values a reset gives.
+namespace {
+const bool g_started = (ResetHeroState(), true);
 }

@@ -8,6 +8,9 @@
 // The last key code read; 8 (Backspace) ends the hero's turn.
 extern uint8_t LastKey;
 
+// The turn's keys and target choice as at start-up.
+void ResetHeroState();
+
 // The turn of hero CurrentEntity, who stands in (x, y).
 void HeroTurn(int16_t x, int16_t y);
 

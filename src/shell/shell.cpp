@@ -10,10 +10,12 @@
 #include "gfx/bitmap.h"
 #include "gfx/font.h"
 #include "gfx/video.h"
+#include "rules/hero.h"
 #include "shell/menus.h"
 #include "sound/sound.h"
 #include "ui/toolkit.h"
 #include "view/cells.h"
+#include "view/status.h"
 
 namespace {
 
@@ -128,9 +130,22 @@ void Shutdown() {
 
 }  // namespace
 
-int RunProgram() {
+void ResetGameState() {
+  ResetConsoleState();
+  ResetRuntimeState();
+  ResetVideoState();
+  ResetFontState();
+  ResetSoundState();
+  ResetBoardState();
+  ResetToolkitState();
+  ResetStatusState();
+  ResetHeroState();
+  ResetEditorState();
   g_soundStarted = false;
-  SetCloseGuard(false);
+}
+
+int RunProgram() {
+  ResetGameState();
   try {
     StartConsole();
     StartGraphics();

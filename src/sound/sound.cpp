@@ -8,10 +8,10 @@
 #include "console/runtime.h"
 #include "platform/machine.h"
 
-uint8_t BlasterOn = 0;
-uint8_t BlasterFound = 0;
-uint8_t SkipDetection = 0;
-uint8_t SpeakerOn = 0;
+uint8_t BlasterOn;
+uint8_t BlasterFound;
+uint8_t SkipDetection;
+uint8_t SpeakerOn;
 
 BlasterValues BlasterConfig;
 
@@ -481,4 +481,18 @@ void StartSound() {
   }
   // The card is not used: its handler and line go at once.
   RemoveHandler();
+}
+
+void ResetSoundState() {
+  BlasterOn = BlasterFound = SkipDetection = SpeakerOn = 0;
+  BlasterConfig = BlasterValues{};
+  Driver = BlasterDriver{};
+  for (SampleSlot& slot : Samples) slot = SampleSlot{};
+  for (Voice& voice : Voices) voice = Voice{};
+  DmaBuffer = nullptr;
+  DmaBufferAddress = DmaBufferSize = DmaHalfSize = 0;
+  Playback = PlaybackSettings{};
+  HalfToggle = 0;
+  g_savedHandler = nullptr;
+  g_action8 = g_action16 = g_actionMidi = nullptr;
 }

@@ -132,3 +132,6 @@ void RemoveHandler();
 
 // The driver's start-up: banner, detection, the S switch.
 void StartSound();
+// Every flag, slot, voice and setting of the driver back to its state when the program
+// starts (no card found, nothing loaded).
+void ResetSoundState();

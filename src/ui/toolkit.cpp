@@ -7,26 +7,61 @@
 #include "gfx/video.h"
 #include "sound/sound.h"
 
-const uint8_t* SkinImage = nullptr;
-uint8_t MousePresent = 0;
+const uint8_t* SkinImage;
+uint8_t MousePresent;
 
-uint8_t ItemTextColour = 0;
-uint8_t ItemShadowColour = 10;
-uint8_t ItemFrame = 3;
-uint8_t ItemSelectedFrame = 4;
-uint8_t ItemPressedFrame = 5;
-uint8_t ItemBackground = 6;
-uint8_t ListTextColour = 2;
-uint8_t ListBackColour = 0;
-uint8_t ListFrame = 2;
-uint8_t ListBackground = 7;
-uint8_t TitleColour = 0;
-uint8_t TitleShadowColour = 11;
-uint8_t WindowFrame = 1;
-uint8_t WindowBackground = 6;
-uint8_t WindowFont = 0;
-uint8_t CharWidth = 8;
-uint8_t LineHeight = 8;
+uint8_t ItemTextColour;
+uint8_t ItemShadowColour;
+uint8_t ItemFrame;
+uint8_t ItemSelectedFrame;
+uint8_t ItemPressedFrame;
+uint8_t ItemBackground;
+uint8_t ListTextColour;
+uint8_t ListBackColour;
+uint8_t ListFrame;
+uint8_t ListBackground;
+uint8_t TitleColour;
+uint8_t TitleShadowColour;
+uint8_t WindowFrame;
+uint8_t WindowBackground;
+uint8_t WindowFont;
+uint8_t CharWidth;
+uint8_t LineHeight;
+
+namespace {
+
+// The toolkit's settings as the start-up gives them.
+void DefaultSettings() {
+  ItemTextColour = 0;
+  ItemShadowColour = 10;
+  ItemFrame = 3;
+  ItemSelectedFrame = 4;
+  ItemPressedFrame = 5;
+  ItemBackground = 6;
+  ListTextColour = 2;
+  ListBackColour = 0;
+  ListFrame = 2;
+  ListBackground = 7;
+  TitleColour = 0;
+  TitleShadowColour = 11;
+  WindowFrame = 1;
+  WindowBackground = 6;
+  WindowFont = 0;
+  CharWidth = 8;
+  LineHeight = 8;
+}
+
+}  // namespace
+
+void ResetToolkitState() {
+  SkinImage = nullptr;  // the skin's picture is gone with its run
+  MousePresent = 0;
+  DefaultSettings();
+}
+
+namespace {
+const bool g_started = (ResetToolkitState(), true);
+}
 
 namespace {
 
@@ -143,23 +178,7 @@ void InitToolkit() {
     MousePresent = 0;
   }
   WriteLine("");
-  ItemTextColour = 0;
-  ItemShadowColour = 10;
-  ItemFrame = 3;
-  ItemSelectedFrame = 4;
-  ItemPressedFrame = 5;
-  ItemBackground = 6;
-  ListTextColour = 2;
-  ListBackColour = 0;
-  ListFrame = 2;
-  ListBackground = 7;
-  TitleColour = 0;
-  TitleShadowColour = 11;
-  WindowFrame = 1;
-  WindowBackground = 6;
-  WindowFont = 0;
-  CharWidth = 8;
-  LineHeight = 8;
+  DefaultSettings();
 }
 
 void SetSkin(const uint8_t* image) {

@@ -27,6 +27,8 @@ extern uint8_t LineHeight;
 
 // The toolkit's start-up: settings, speaker off, mouse detection, banner.
 void InitToolkit();
+// The settings as at the start, no mouse, and no skin (its picture is gone with its run).
+void ResetToolkitState();
 void SetSkin(const uint8_t* image);
 // Draws element k of the skin over (x1, y1)-(x2, y2) in style s.
 void DrawPanel(int16_t x1, int16_t y1, int16_t x2, int16_t y2, const uint8_t* skin, uint8_t k,

@@ -105,3 +105,8 @@ void ShowMessage(std::string_view text, uint8_t colour) {
     Text(14, 506 + band, MessageColours[k], MessageLines[k]);
   }
 }
+
+void ResetStatusState() {
+  for (auto& line : MessageLines) line = "";
+  std::memset(MessageColours, 0, sizeof MessageColours);
+}

@@ -10,6 +10,8 @@
 // Lines 1 to 6 are shown, 1 the oldest; 7 takes each new message before the area scrolls.
 extern PString<80> MessageLines[8];
 extern uint8_t MessageColours[8];
+// An empty message area, as at the start.
+void ResetStatusState();
 
 // One mark per point, at most 17; "-" for none.
 std::string Tally(int16_t n);

@@ -131,10 +131,12 @@ TEST_F(TurnTest, MonstersInUnseenCellsGetNoTurn) {
 // everything before the win sample sounds twice.
 TEST_F(TurnTest, StartAndVictorySamplesWithTheCard) {
   static uint8_t use[64], win[64];
-  Samples[2] = SampleSlot{sizeof use, use, 11025, 8, 1};
-  Samples[5] = SampleSlot{sizeof win, win, 11025, 8, 1};
-  for (Voice& v : Voices) v = Voice{};
-  BlasterOn = 1;
+  auto withCard = [&] {
+    Samples[2] = SampleSlot{sizeof use, use, 11025, 8, 1};
+    Samples[5] = SampleSlot{sizeof win, win, 11025, 8, 1};
+    BlasterOn = 1;
+  };
+  withCard();
   Place(30, 4, 4, 2);
   Play("Space Enter");  // no hero: lost at once
   EXPECT_EQ(QuestEndState, 2);
@@ -143,7 +145,7 @@ TEST_F(TurnTest, StartAndVictorySamplesWithTheCard) {
   EXPECT_EQ(Voices[3].remaining, 0u);
 
   SetUp();
-  BlasterOn = 1;
+  withCard();
   QuestGoal = 1;
   Place(1, 2, 2, 1, 0);
   Play("Space Enter");
@@ -151,7 +153,6 @@ TEST_F(TurnTest, StartAndVictorySamplesWithTheCard) {
   EXPECT_EQ(Voices[1].start, win);
   EXPECT_EQ(Voices[2].start, win);
   EXPECT_EQ(Voices[3].remaining, 0u);  // the use samples were stopped
-  Samples[2] = Samples[5] = SampleSlot{};
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
-// Tests that drive the machine directly: a freshly powered-on machine on virtual time.
+// Tests that drive the machine directly: a freshly powered-on machine on virtual time, with
+// every module's tables as the program finds them when it is loaded.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include "console/console.h"
 #include "platform/headless/headless.h"
 #include "platform/machine.h"
+#include "shell/shell.h"
 
 class MachineTest : public ::testing::Test {
  protected:
@@ -23,8 +25,7 @@ class MachineTest : public ::testing::Test {
     options.startClock = clock;
     options.stopAtScriptEnd = false;
     headless::Start(headless::Script{}, options);
-    PendingKey = 0;
-    RandomSeed = 0;
+    ResetGameState();
   }
 };
 

@@ -1,12 +1,12 @@
 #include "kwquest/questcheck.h"
 
-#include <cstring>
 #include <deque>
 #include <map>
 
 #include "board/board.h"
 #include "board/quest_reader.h"
 #include "console/runtime.h"
+#include "shell/shell.h"
 #include "view/status.h"
 
 namespace {
@@ -374,15 +374,8 @@ void CheckFileText(const std::string& name, Findings& out) {
 
 std::vector<std::string> CheckQuest(const std::string& name) {
   // A fresh state, so nothing of a quest checked before shows through.
-  for (SpecialEntity& e : Entities) e = SpecialEntity{};
+  ResetGameState();
   InitEntityDefaults();
-  std::memset(FloorLayer, 0, sizeof FloorLayer);
-  std::memset(DoorLayer, 0, sizeof DoorLayer);
-  std::memset(SpecialLayer, 0, sizeof SpecialLayer);
-  QuestTitle = "";
-  QuestGoal = 0;
-  for (int j = 1; j <= 4; ++j) HeroInPlay[j] = 0;
-  for (auto& line : MessageLines) line = "";
   LoadQuest(name);
 
   Findings out;
