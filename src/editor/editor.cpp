@@ -257,8 +257,9 @@ void EditQuest() {
   while (QuestEndState == 0) {
     if (g_frameColour > g_frameHigh) g_frameStep = -1;
     if (g_frameColour < g_frameLow) g_frameStep = 1;
+    // The frame steps whenever the clock has moved on, also when it went back to 0 at midnight.
     uint32_t now = GetTime();
-    if (now > g_lastFrameTime) {
+    if (now != g_lastFrameTime) {
       g_frameColour = int16_t(g_frameColour + g_frameStep);
       g_lastFrameTime = now;
       FrameCell(g_cursorX, g_cursorY, uint8_t(g_frameColour));

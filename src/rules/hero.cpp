@@ -37,11 +37,21 @@ struct Pulse {
   uint32_t lastTime = 0;
 };
 
+// A last frame time no clock reaches: the frame never pulses.
+constexpr uint32_t NeverPulse = std::numeric_limits<uint32_t>::max();
+constexpr uint32_t HalfADay = 12 * 360000;
+
+// Is the time now later than the last frame time? A clock that went back to 0 at midnight is
+// later too: the time now is then far below the last frame time.
+bool Later(uint32_t now, uint32_t last) {
+  return now > last || (last != NeverPulse && last - now > HalfADay);
+}
+
 void PulseFrame(Pulse& pulse, uint8_t low, uint8_t high, int16_t x, int16_t y) {
   if (pulse.colour > high) pulse.step = -1;
   if (pulse.colour < low) pulse.step = 1;
   uint32_t now = GetTime();
-  if (now > pulse.lastTime) {
+  if (Later(now, pulse.lastTime)) {
     pulse.colour = uint8_t(pulse.colour + pulse.step);
     pulse.lastTime = now;
     FrameCell(x, y, pulse.colour);
@@ -178,7 +188,7 @@ void ChooseTarget(int16_t& x, int16_t& y, int16_t& mode) {
   if (g_targetX == NoTarget) {
     LastKey = KeyBackspace;
     ShowMessage("No targets...", 5);
-    pulse.lastTime = std::numeric_limits<uint32_t>::max();
+    pulse.lastTime = NeverPulse;
   } else {
     FrameCell(g_targetX, g_targetY, 23);
     DrawStatusPanel(TargetEntity(), 16, PanelX, PanelY);
