@@ -15,14 +15,11 @@ namespace {
 constexpr int FloorCount = BoardRows * BoardColumns;
 constexpr int DoorCount = DoorRows * DoorColumns;
 constexpr int HighestFloor = 24;
-constexpr int HighestPicture = 42;
 
-// The state of one read.
+// The state of one read; the rest is in the report.
 DosFile g_file;
 std::string g_line = " ";  // the current line, at most 255 characters
-uint16_t g_errors = 0;
-int16_t g_version = 0;
-int g_lineNumber = 0;  // of the current line, counted from 1
+int g_lineNumber = 0;      // of the current line, counted from 1
 
 // The character in a column of the current line, counted from 1; past its end a space.
 char Column(size_t column) {
@@ -61,8 +58,10 @@ void Finish() {
 
 // A value the board's tables cannot hold: the quest is not loaded.
 void Reject(int lineNumber, std::string_view value) {
-  ShowMessage(
-      "Quest not loaded, bad value in line " + IntToStr(lineNumber) + ": " + std::string(value), 2);
+  ReadReport.status = QuestReadReport::Rejected;
+  ReadReport.line = lineNumber;
+  ReadReport.value = value;
+  ShowMessage(FailureMessage(ReadReport), 2);
   QuestLoaded = false;
   MapSectionSeen = false;
   Finish();
@@ -132,25 +131,18 @@ void StartRead() {
   g_line = " ";
   MapSectionSeen = false;
   QuestLoaded = false;
-  g_errors = 0;
-  g_version = 0;
+  ReadReport = QuestReadReport{};
   g_lineNumber = 0;
 }
 
-// The 23 fields of one entity record; false when the quest was rejected.
-bool ReadEntity(int n) {
+// The 23 fields of one entity record.
+void ReadEntity(int n) {
   SpecialEntity& e = Entities[n];
   std::string text;
   int16_t v;
   if (ReadTextField(text)) e.Name = text;
-  if (ReadNumberField(v)) {
-    // Entry 99 is the invisible block, whose picture is replaced.
-    if (n < InvisibleBlock && LowByte(v) > HighestPicture) {
-      Reject(g_lineNumber, IntToStr(v));
-      return false;
-    }
-    e.Picture = LowByte(v);
-  }
+  // The low byte, as every small field; a number no picture has is drawn as none.
+  if (ReadNumberField(v)) e.Picture = LowByte(v);
   int8_t* small[] = {&e.Kind, &e.Walk, &e.Off, &e.Def, &e.Life, &e.Mind};
   for (int8_t* field : small) {
     if (ReadNumberField(v)) *field = LowByte(v);
@@ -172,10 +164,29 @@ bool ReadEntity(int n) {
   } else {
     e.Picture = 0;
   }
-  return true;
 }
 
 }  // namespace
+
+QuestReadReport ReadReport;
+
+std::string FailureMessage(const QuestReadReport& report) {
+  switch (report.status) {
+    case QuestReadReport::CannotOpen:
+      return "Cannot open quest " + report.fileName;
+    case QuestReadReport::WrongVersion:
+      return "Incompatible mapversion! Map will not load.";
+    case QuestReadReport::Rejected:
+      return "Quest not loaded, bad value in line " + IntToStr(report.line) + ": " + report.value;
+    default:
+      return "";
+  }
+}
+
+void ResetReaderState() {
+  g_file = DosFile{};  // its handle went with the machine it was opened on
+  StartRead();
+}
 
 bool ReadTextField(std::string& value) {
   value.clear();
@@ -198,7 +209,7 @@ bool ReadNumberField(int16_t& value) {
   }
   char first = Column(8 + k);
   if (!IsDigit(first)) {
-    ++g_errors;
+    ++ReadReport.fieldErrors;
     return false;
   }
   int number = first - '0';
@@ -251,9 +262,11 @@ void ReadQuest() {
 void LoadQuest(std::string_view name) {
   StartRead();
   QuestFileName = name;
-  std::string fileName = QuestFileName.str() + ".QST";
+  const std::string fileName = QuestFileName.str() + ".QST";
+  ReadReport.fileName = fileName;
   if (OpenForReading(g_file, "QUESTS\\" + fileName) != 0) {
-    ShowMessage("Cannot open quest " + fileName, 2);
+    ReadReport.status = QuestReadReport::CannotOpen;
+    ShowMessage(FailureMessage(ReadReport), 2);
     return;
   }
   if (uint16_t error = LoadTextFile(g_file)) RunError(error);
@@ -268,12 +281,13 @@ void LoadQuest(std::string_view name) {
   int16_t number;
   if (ReadTextField(text)) QuestTitle = text;
   if (ReadTextField(text)) QuestAuthor = text;
-  if (ReadNumberField(number)) g_version = number;
+  if (ReadNumberField(number)) ReadReport.version = number;
   if (ReadNumberField(number)) QuestGoal = number;
   if (ReadTextField(text)) QuestTag = text;
-  ShowMessage("Quest version " + IntToStr(g_version), 2);
-  if (g_version != 100) {
-    ShowMessage("Incompatible mapversion! Map will not load.", 2);
+  ShowMessage("Quest version " + IntToStr(ReadReport.version), 2);
+  if (ReadReport.version != 100) {
+    ReadReport.status = QuestReadReport::WrongVersion;
+    ShowMessage(FailureMessage(ReadReport), 2);
     // A '#' line among the first fields does not make the quest playable.
     MapSectionSeen = false;
     Finish();
@@ -289,14 +303,15 @@ void LoadQuest(std::string_view name) {
 
   int n = 1;
   for (;; ++n) {
-    if (!ReadEntity(n)) return;
+    ReadEntity(n);
     if (Column(1) == '#' || AtEnd() || n == EntitySlots) break;
   }
   EntityCount = uint8_t(n - 1);
+  ReadReport.entities = EntityCount;
   Entities[InvisibleBlock].Name = "invis. block";
   Entities[InvisibleBlock].Picture = 0;
   ShowMessage("Special entities data loaded (" + IntToStr(EntityCount) + "). " +
-                  IntToStr(g_errors) + " errors.",
+                  IntToStr(ReadReport.fieldErrors) + " errors.",
               2);
   if (EntityCount > 0) QuestLoaded = true;
 
@@ -309,10 +324,12 @@ void LoadQuest(std::string_view name) {
     std::memcpy(FloorLayer, floors, sizeof floors);
     std::memcpy(DoorLayer, doors, sizeof doors);
     std::memcpy(SpecialLayer, specials, sizeof specials);
+    ReadReport.status = QuestReadReport::Read;
     ShowMessage("Map data loaded.", 2);
     ShowMessage("Current map is " + QuestTitle.str() + " by " + QuestAuthor.str() + ".", 2);
   } else {
     FillDefaultBoard();
+    ReadReport.status = QuestReadReport::WithoutMap;
     ShowMessage("Map data not loaded.", 2);
   }
   Finish();

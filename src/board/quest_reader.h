@@ -13,6 +13,33 @@
 #include <string_view>
 #include <vector>
 
+// What the last read of a quest found. The reader's messages are made from it, and the quest
+// checker reads it.
+struct QuestReadReport {
+  enum Status : uint8_t {
+    NotRead,       // nothing read since the reset
+    CannotOpen,    // no such file
+    WrongVersion,  // the version field is not 100: nothing after it was read
+    Rejected,      // a value the board's tables cannot hold: the quest is not loaded
+    WithoutMap,    // the header and the records were read, no '#' line came
+    Read,          // header, records and map
+  };
+  Status status = NotRead;
+  std::string fileName;      // as the messages name it, "<name>.QST"
+  int16_t version = 0;       // of the header
+  uint16_t fieldErrors = 0;  // number fields without a first digit; they keep earlier values
+  uint8_t entities = 0;      // the records that count
+  int line = 0;              // of the rejected value, counted from 1
+  std::string value;         // the rejected value as it stands in the file
+};
+extern QuestReadReport ReadReport;
+
+// The message line a read that failed ends with ("" for a read that did not fail).
+std::string FailureMessage(const QuestReadReport& report);
+
+// Forgets the last read.
+void ResetReaderState();
+
 // Fills QuestNames[1], QuestNames[2], ... with the names of the files matching the pattern,
 // in the order the directory search gives them, at most 99; the entry after the last is
 // empty.

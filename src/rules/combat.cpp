@@ -15,7 +15,6 @@
 namespace {
 
 constexpr uint8_t SummonedEntity = 9;
-constexpr int HighestPicture = 42;
 
 // Removes a figure that died from the board: a red mark, the kill sound, the bare floor.
 void RemoveFallen(int16_t x, int16_t y) {
@@ -152,7 +151,8 @@ void CarryOutEffect(const int16_t effect[6], uint8_t a, int16_t& ax, int16_t& ay
       break;
     }
     case 16:
-      if (v >= 1 && v <= EntitySlots) {
+      // Entity 0 empties the cell; numbers past the table are ignored.
+      if (v >= 0 && v <= EntitySlots) {
         CellOf(SpecialLayer, tx, ty) = uint8_t(v);
         t = uint8_t(v);
       }
@@ -226,16 +226,16 @@ void ResolveAttack(int16_t& ax, int16_t& ay, int16_t& tx, int16_t& ty) {
     if (effect[1] > 0) {
       SoundUse();
       CarryOutEffect(effect, a, ax, ay, tx, ty, t);
-      SpecialEntity& used = Entities[t];
-      if (effect[4] == 0 && used.Kind == 3) used.Kind = 4;
-      if (effect[5] > 0) {
-        // The low byte is the new picture; a number past the last picture changes nothing.
-        const int8_t picture = int8_t(effect[5] & 0xFF);
-        if (picture <= HighestPicture) used.Picture = picture;
-        if (effect[5] == 255) {
-          CellOf(SpecialLayer, tx, ty) = 0;
-          removed = true;
-        }
+      // t is 0 only when the effect emptied the cell: there is no record 0 to change.
+      if (t != 0) {
+        SpecialEntity& used = Entities[t];
+        if (effect[4] == 0 && used.Kind == 3) used.Kind = 4;
+        // The low byte is the new picture; drawing shows none outside the pictures there are.
+        if (effect[5] > 0) used.Picture = int8_t(effect[5] & 0xFF);
+      }
+      if (effect[5] == 255 || t == 0) {
+        CellOf(SpecialLayer, tx, ty) = 0;
+        removed = true;
       }
       if (attacker.Life == 0 || attacker.Mind == 0) RemoveFallen(ax, ay);
     }

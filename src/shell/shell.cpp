@@ -4,6 +4,7 @@
 #include <string>
 
 #include "board/board.h"
+#include "board/quest_reader.h"
 #include "console/console.h"
 #include "console/runtime.h"
 #include "editor/editor.h"
@@ -137,6 +138,7 @@ void ResetGameState() {
   ResetFontState();
   ResetSoundState();
   ResetBoardState();
+  ResetReaderState();
   ResetToolkitState();
   ResetStatusState();
   ResetHeroState();

@@ -114,6 +114,7 @@ TEST_F(ReaderTest, NumberFields) {
     EXPECT_EQ(MessageStarting("Special"),
               "Special entities data loaded (1). " + std::to_string(c.errors) + " errors.")
         << '"' << c.text << '"';
+    EXPECT_EQ(ReadReport.fieldErrors, c.errors);
   }
 }
 
@@ -148,6 +149,8 @@ TEST_F(ReaderTest, AnIncompatibleVersionLoadsNothingElse) {
     LoadQuest("V");
     EXPECT_EQ(MessageLines[5].str(), c.shown);
     EXPECT_EQ(LastMessage(), "Incompatible mapversion! Map will not load.");
+    EXPECT_EQ(ReadReport.status, QuestReadReport::WrongVersion);
+    EXPECT_EQ(FailureMessage(ReadReport), LastMessage());
     EXPECT_EQ(QuestTitle.str(), "Tests");
     EXPECT_EQ(Entities[1].Name.str(), "Old");
     EXPECT_EQ(FloorLayer[0], 9);
@@ -179,6 +182,9 @@ TEST_F(ReaderTest, WithoutAMapPartTheBoardIsTheDefaultPattern) {
   EXPECT_EQ(LastMessage(), "Map data not loaded.");
   EXPECT_TRUE(QuestLoaded);  // the last record, ended by the end of the file, does not count
   EXPECT_EQ(EntityCount, 3);
+  EXPECT_EQ(ReadReport.status, QuestReadReport::WithoutMap);
+  EXPECT_EQ(ReadReport.entities, 3);
+  EXPECT_EQ(FailureMessage(ReadReport), "");
   EXPECT_FALSE(MapSectionSeen);
   auto floor = [](int x, int y) { return int(FloorLayer[y * BoardColumns + x]); };
   EXPECT_EQ(floor(0, 0), 2);
@@ -290,8 +296,6 @@ TEST_F(ReaderTest, ValuesPastTheTablesRejectTheQuest) {
       {doorStart + 2, std::string(100, 'z'),
        ("Quest not loaded, bad value in line 533: " + std::string(100, 'z')).substr(0, 80)},
       {specialStart + 3, "100", "Quest not loaded, bad value in line 1075: 100"},
-      {11, Field("Pict:", "43"), "Quest not loaded, bad value in line 12: 43"},
-      {11, Field("Pict:", "300"), "Quest not loaded, bad value in line 12: 300"},
   };
   for (const Case& c : cases) {
     Lines lines = Header() + Record("Ann") + PlainMap();
@@ -306,9 +310,9 @@ TEST_F(ReaderTest, ValuesPastTheTablesRejectTheQuest) {
     EXPECT_FALSE(MapSectionSeen) << c.message;
     EXPECT_EQ(FloorLayer[0], 9) << c.message;
     EXPECT_EQ(DoorLayer[0], 9) << c.message;
-    if (c.line == 11) {
-      EXPECT_EQ(Entities[1].Picture, 5) << "a rejected picture is not stored";
-    }
+    EXPECT_EQ(ReadReport.status, QuestReadReport::Rejected);
+    EXPECT_EQ(ReadReport.line, c.line + 1);
+    EXPECT_EQ(ReadReport.value, c.text.substr(c.text.find_first_not_of(' ')));
   }
   // A file that ends inside the floors leaves floors of 0.
   Lines cut = Header() + Record("Ann") + PlainMap();
@@ -320,15 +324,22 @@ TEST_F(ReaderTest, ValuesPastTheTablesRejectTheQuest) {
 }
 
 TEST_F(ReaderTest, ValuesAtTheEdgesOfTheTablesLoad) {
-  Lines lines = Header() + Record("Ann") + PlainMap();
-  lines[11] = Field("Pict:", "200");  // -56: not drawn
-  lines[10 + 23 + 2] = "24";
-  lines[10 + 23 + 3] = "280";  // 24 in eight bits
-  lines[10 + 23 + 2 + Cells + 1 + Edges + 1] = "99";
+  Lines lines = Header() + FourHeroes() + PlainMap();
+  const int floorStart = 10 + 4 * 23 + 2;
+  lines[11] = Field("Pict:", "200");           // -56: not drawn
+  lines[11 + 23] = Field("Pict:", "43");       // past the last picture: not drawn either
+  lines[11 + 2 * 23] = Field("Pict:", "300");  // 44
+  lines[floorStart] = "24";
+  lines[floorStart + 1] = "280";  // 24 in eight bits
+  lines[floorStart + Cells + 1 + Edges + 1] = "99";
   PutQuest("EDGE", lines);
   LoadQuest("EDGE");
   EXPECT_TRUE(MapSectionSeen);
+  EXPECT_EQ(ReadReport.status, QuestReadReport::Read);
+  EXPECT_EQ(ReadReport.entities, 4);
   EXPECT_EQ(Entities[1].Picture, -56);
+  EXPECT_EQ(Entities[2].Picture, 43);
+  EXPECT_EQ(Entities[3].Picture, 44);
   EXPECT_EQ(FloorLayer[0], 24);
   EXPECT_EQ(FloorLayer[1], 24);
   EXPECT_EQ(SpecialLayer[0], 99);
@@ -379,6 +390,8 @@ TEST_F(ReaderTest, AnEmptyOrBrokenLibraryLoadsNothing) {
   Keys("Enter");
   ReadQuest();
   EXPECT_EQ(LastMessage(), "Cannot open quest X.QST");
+  EXPECT_EQ(ReadReport.status, QuestReadReport::CannotOpen);
+  EXPECT_EQ(ReadReport.fileName, "X.QST");
   EXPECT_FALSE(QuestLoaded);
   EXPECT_FALSE(MapSectionSeen);
 }

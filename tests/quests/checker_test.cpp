@@ -125,6 +125,14 @@ TEST_F(CheckerTest, EachFaultIsNamed) {
          q.records[4].effect[4] = 50;
        },
        "entity 5 (Goblin): the picture after use, 50, has no picture"},
+      {"picture after use, low byte",
+       [](Quest& q) {
+         q.records[4].effect[0] = 1;
+         q.records[4].effect[4] = 200;
+       },
+       "entity 5 (Goblin): the picture after use, 200, has no picture"},
+      {"picture past the last", [](Quest& q) { q.records[4].picture = 43; },
+       "entity 5 (Goblin) has picture 43, past the last (42): it is not drawn"},
       {"monster not drawn", [](Quest& q) { q.records[4].picture = 0; },
        "entity 5 (Goblin) at (16, 5) has picture 0: it is not drawn"},
       {"entity 9 for codes 12 and 13",

@@ -373,19 +373,35 @@ TEST_F(CombatTest, CodeSixteenReplacesTheObject) {
   EXPECT_EQ(gate.Picture, -1);
 }
 
-TEST_F(CombatTest, CodeSixteenOutsideTheTableAndPicturesPastTheLastChangeNothing) {
+TEST_F(CombatTest, CodeSixteenWithEntityZeroEmptiesTheCellNumbersPastTheTableDoNothing) {
   Place(1, 5, 5, 1);
-  for (int16_t v : {0, 100, -3}) {
+  for (int16_t v : {100, -3}) {
     Object(16, v, 0, 1);
     Attack();
     EXPECT_EQ(Special(6, 5), 40) << v;
   }
-  Object(1, 0, 0, 1, 43);
+  // Entity 0 is the empty cell; record 0 is not touched, the object keeps its record.
+  const SpecialEntity none = Entities[0];
+  Object(16, 0, 0, 0, 7);
   Attack();
+  EXPECT_EQ(Special(6, 5), 0);
+  EXPECT_EQ(Entities[0].Kind, none.Kind);
+  EXPECT_EQ(Entities[0].Picture, none.Picture);
+  EXPECT_EQ(Entities[40].Kind, 3);
   EXPECT_EQ(Entities[40].Picture, 5);
-  Object(1, 0, 0, 1, 42);
-  Attack();
-  EXPECT_EQ(Entities[40].Picture, 42);
+}
+
+TEST_F(CombatTest, ThePictureAfterUseIsTheLowByte) {
+  Place(1, 5, 5, 1);
+  // Drawing shows no picture outside 1 to 42; the value is stored all the same.
+  const std::pair<int16_t, int8_t> cases[] = {{42, 42},   {43, 43},  {127, 127},
+                                              {200, -56}, {254, -2}, {256 + 7, 7}};
+  for (const auto& [after, picture] : cases) {
+    Object(1, 0, 0, 1, after);
+    Attack();
+    EXPECT_EQ(Entities[40].Picture, picture) << after;
+    EXPECT_EQ(Special(6, 5), 40) << after;
+  }
 }
 
 TEST_F(CombatTest, TrapStrikesTheMindAndTheOuterCallDecidesTheDeath) {

@@ -7,7 +7,6 @@
 #include "board/quest_reader.h"
 #include "console/runtime.h"
 #include "shell/shell.h"
-#include "view/status.h"
 
 namespace {
 
@@ -100,8 +99,15 @@ void CheckRecords(Findings& out) {
       out.push_back(who + " has effect code " + std::to_string(code) +
                     ", but Kind 4 can never be used");
     }
+    if (e.Picture > HighestPicture) {
+      out.push_back(who + " has picture " + std::to_string(e.Picture) + ", past the last (" +
+                    std::to_string(HighestPicture) + "): it is not drawn");
+    }
+    // The picture after use is the low byte of the field.
     const int after = e.Effect[5];
-    if (after > HighestPicture && after != RemoveFromBoard) {
+    const int afterPicture = int8_t(after & 0xFF);
+    if (after > 0 && after != RemoveFromBoard &&
+        (afterPicture < 1 || afterPicture > HighestPicture)) {
       out.push_back(who + ": the picture after use, " + std::to_string(after) + ", has no picture");
     }
     if (e.Orientation < 0 || e.Orientation > 2) {
@@ -380,29 +386,20 @@ std::vector<std::string> CheckQuest(const std::string& name) {
 
   Findings out;
   CheckFileText(name, out);
-  bool mapMissing = false;
-  for (const auto& line : MessageLines) {
-    const std::string text = line.str();
-    if (text.starts_with("Cannot open quest") || text.starts_with("Incompatible mapversion") ||
-        text.starts_with("Quest not loaded")) {
-      out.push_back("the reader says: " + text);
-      return out;
-    }
-    if (text.starts_with("Special entities data loaded")) {
-      const size_t at = text.find("). ");
-      const std::string errors = at == std::string::npos ? "" : text.substr(at + 3);
-      if (!errors.starts_with("0 errors")) {
-        out.push_back("the reader found " + errors.substr(0, errors.find(' ')) +
-                      " malformed number fields (they keep earlier values)");
-      }
-    }
-    if (text == "Map data not loaded.") mapMissing = true;
+  const QuestReadReport& read = ReadReport;
+  if (const std::string failure = FailureMessage(read); !failure.empty()) {
+    out.push_back("the reader says: " + failure);
+    return out;
   }
-  if (!QuestLoaded) {
+  if (read.fieldErrors > 0) {
+    out.push_back("the reader found " + std::to_string(read.fieldErrors) +
+                  " malformed number fields (they keep earlier values)");
+  }
+  if (read.entities == 0) {
     out.push_back("the quest has no entity records");
     return out;
   }
-  if (mapMissing || !MapSectionSeen) {
+  if (read.status != QuestReadReport::Read) {
     out.push_back("the quest has no map part (no line beginning with '#'): it cannot be played");
     return out;
   }
