@@ -73,7 +73,8 @@ void RecoverInterruptedSaves() {
   }
   for (const std::string& name : names) {
     const std::string base = "QUESTS\\" + name.substr(0, name.size() - 4);
-    if (FileExists(base + ".QST")) continue;
+    // That save had made the backup first; without one the file is no save of ours.
+    if (FileExists(base + ".QST") || !FileExists(base + ".BAK")) continue;
     DosFile fresh;
     if (OpenForReading(fresh, base + ".$$$") != 0) continue;
     bool complete = LoadTextFile(fresh) == 0 && Complete(fresh.readBuffer);
@@ -86,9 +87,11 @@ void WriteQuest() {
   const std::string base = "QUESTS\\" + QuestFileName.str();
   const std::string bak = base + ".BAK", qst = base + ".QST";
   // The new version is written in full under this name, and flushed to the disk, before the
-  // old one is touched.
-  const std::string fresh = base + ".$$$";
+  // old one is touched. No DOS name has two dots, so no file of the player's can be in the
+  // way, and the library never lists it; one left by a stopped save is removed first.
+  const std::string fresh = base + ".QST.SAVING";
   RecoverInterruptedSaves();
+  if (FileExists(fresh)) DeleteFile(fresh);
 
   DosFile old, out;
   if (OpenForReading(old, qst) != 0) return Failed();

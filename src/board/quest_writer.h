@@ -8,8 +8,10 @@
 // stopped, the quest file holds either its previous or its new version.
 void WriteQuest();
 
-// A save that an older build of the program moved the quest out of the way for, and that was
-// stopped before it moved the new version in, left that version whole as QUESTS\<name>.$$$
-// and no QUESTS\<name>.QST: it becomes the quest file again. A lone backup is left alone (the
-// quest may have been deleted on purpose). Run before the library is listed and before saving.
+// A save that an older build of the program moved the quest out of the way for (the backup
+// made), and that was stopped before it moved the new version in, left that version whole as
+// QUESTS\<name>.$$$ beside QUESTS\<name>.BAK and no QUESTS\<name>.QST: it becomes the quest
+// file again. Anything else is left alone: a lone backup (the quest may have been deleted on
+// purpose), or a .$$$ file without a backup, which is none of ours. Run before the library is
+// listed and before saving.
 void RecoverInterruptedSaves();

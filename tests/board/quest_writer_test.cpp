@@ -45,7 +45,7 @@ class WriterTest : public QuestTest {
   void ExpectUntouched() {
     EXPECT_EQ(LastMessage(), "Error writing to files, no changes made!");
     EXPECT_EQ(Get("QUESTS/Q.QST"), old_);
-    EXPECT_FALSE(std::filesystem::exists(folder_ / "QUESTS" / "Q.$$$"));
+    EXPECT_FALSE(std::filesystem::exists(folder_ / "QUESTS" / "Q.QST.SAVING"));
   }
 
   std::string old_;
@@ -142,11 +142,7 @@ TEST_F(WriterTest, AFailureLeavesTheQuestAsItWas) {
   EXPECT_EQ(Get("QUESTS/Q.BAK"), "older");
   ::chmod((folder_ / "QUESTS" / "Q.BAK").c_str(), 0644);
 
-  // The disk fills up while the new version is written.
-  std::filesystem::create_symlink("/dev/full", folder_ / "QUESTS" / "Q.$$$");
-  WriteQuest();
-  ExpectUntouched();
-  EXPECT_EQ(Get("QUESTS/Q.BAK"), "older");
+  // (A disk that fills up while the new version is written: AFileSizeLimitIsAFailedWrite.)
 
   // The quest file has vanished.
   std::filesystem::remove(folder_ / "QUESTS" / "Q.QST");
@@ -202,7 +198,7 @@ TEST_F(WriterTest, ANameThatDiffersOnlyInCaseIsLeftAlone) {
   EXPECT_EQ(Get("QUESTS/Q.QST"), Expected(Header() + Record("Ann")));
   EXPECT_EQ(Get("QUESTS/Q.BAK"), old_);
   EXPECT_EQ(Get("QUESTS/q.qst"), "other");
-  EXPECT_FALSE(std::filesystem::exists(folder_ / "QUESTS" / "Q.$$$"));
+  EXPECT_FALSE(std::filesystem::exists(folder_ / "QUESTS" / "Q.QST.SAVING"));
   // Saved again, it is still the same file that changes.
   SpecialLayer[0] = 1;
   WriteQuest();
@@ -223,13 +219,37 @@ TEST_F(WriterTest, AnInterruptedSaveIsRecoveredAtTheNextListing) {
   Put("QUESTS/GONE.BAK", old_);                              // a quest deleted on purpose
   Put("QUESTS/KEPT.QST", old_);
   Put("QUESTS/KEPT.$$$", whole);  // a quest file is there: the stray new version stays aside
+  Put("QUESTS/MINE.$$$", whole);  // no backup: a file of the player's, no save of ours
   RecoverInterruptedSaves();
   EXPECT_EQ(Get("QUESTS/Q.QST"), whole);
-  EXPECT_FALSE(std::filesystem::exists(folder_ / "QUESTS" / "Q.$$$"));
+  EXPECT_FALSE(std::filesystem::exists(folder_ / "QUESTS" / "Q.QST.SAVING"));
   EXPECT_EQ(Get("QUESTS/Q.BAK"), old_);
   EXPECT_FALSE(std::filesystem::exists(folder_ / "QUESTS" / "CUT.QST"));
   EXPECT_TRUE(std::filesystem::exists(folder_ / "QUESTS" / "CUT.$$$"));
   EXPECT_FALSE(std::filesystem::exists(folder_ / "QUESTS" / "GONE.QST"));
   EXPECT_EQ(Get("QUESTS/KEPT.QST"), old_);
   EXPECT_EQ(Get("QUESTS/KEPT.$$$"), whole);
+  EXPECT_FALSE(std::filesystem::exists(folder_ / "QUESTS" / "MINE.QST"));
+  EXPECT_EQ(Get("QUESTS/MINE.$$$"), whole);
+}
+
+// The player's own files are never in the save's way: a W.$$$ (even read-only) stays as it
+// is; the new version's file, which no quest name can give, is invisible to the library, and
+// one that a stopped save left is removed.
+TEST_F(WriterTest, ThePlayersFilesAreNotInTheWay) {
+  Lines header = Header() + Record("Ann");
+  Edited(header);
+  Put("QUESTS/Q.$$$", "the player's");
+  ::chmod((folder_ / "QUESTS" / "Q.$$$").c_str(), 0444);
+  Put("QUESTS/Q.QST.SAVING", "half a save");
+  ListQuests("QUESTS\\*.*");
+  for (int i = 1; i <= 99 && !QuestNames[i].empty(); ++i) {
+    EXPECT_EQ(QuestNames[i].str().find("SAVING"), std::string::npos) << QuestNames[i].str();
+  }
+  WriteQuest();
+  EXPECT_EQ(LastMessage(), "File saved as Q.QST");
+  EXPECT_EQ(Get("QUESTS/Q.QST"), Expected(header));
+  EXPECT_EQ(Get("QUESTS/Q.BAK"), old_);
+  EXPECT_EQ(Get("QUESTS/Q.$$$"), "the player's");
+  EXPECT_FALSE(std::filesystem::exists(folder_ / "QUESTS" / "Q.QST.SAVING"));
 }

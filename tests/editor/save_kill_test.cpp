@@ -114,14 +114,13 @@ std::vector<Call> CallsOfTheSave(const std::string& trace) {
   }
   size_t first = all.size(), last = 0;
   for (size_t i = 0; i < all.size(); ++i) {
-    if (all[i].line.find(".$$$") == std::string::npos) continue;
+    if (all[i].line.find(".QST.SAVING") == std::string::npos) continue;
     first = std::min(first, i);
     last = i;
   }
   if (first > last) return {};
-  // From the save's first look at the quest file (before it writes the new version), to the
-  // flush of the folder after the new version took the quest's place.
-  while (first > 0 && all[first - 1].line.find("TUTORIAL.QST") == std::string::npos) --first;
+  // From the save's first look at the new version's name (before it reads the quest file), to
+  // the flush of the folder after the new version took the quest's place.
   if (first > 0) --first;
   last = std::min(all.size() - 1, last + 3);
   // The new version is written a line at a time: of a run of writes, the first and last three
