@@ -84,9 +84,9 @@ TEST_F(ScreenshotTest, HeaderRowsAndColours) {
 }
 
 TEST_F(ScreenshotTest, AnIndependentReaderSeesTheScreen) {
-  if (std::system("convert -version 2>/dev/null | grep -q ImageMagick") != 0) {
-    GTEST_SKIP() << "no ImageMagick";
-  }
+  // ./kw test installs ImageMagick, so the check always runs.
+  ASSERT_EQ(std::system("convert -version 2>/dev/null | grep -q ImageMagick"), 0)
+      << "ImageMagick's convert is needed (Debian's package imagemagick)";
   StartAt(At(9, 5, 7));
   for (int y = 0; y < 600; ++y) {
     for (int x = 0; x < 800; ++x) PutPixelRaw(uint16_t(x), uint16_t(y), uint16_t(x * 37 + y * 11));
