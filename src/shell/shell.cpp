@@ -20,6 +20,9 @@
 
 namespace {
 
+// The title box's second line: the makers and the year.
+constexpr const char* Byline = "  JB & KW 2026";
+
 // The sound driver's output was started at start-up and must be stopped at the end.
 bool g_soundStarted = false;
 
@@ -89,7 +92,6 @@ void LoadResources() {
   ListTextColour = 0;
   ListBackColour = 3;
   SetupShades(GuiPicture.palette, 29, 29, 19);
-  std::memcpy(DrawingPalette, GuiPicture.palette, 768);
 
   SepiaPalette(Pictures[1].palette);
   SepiaPalette(Pictures[2].palette);
@@ -100,16 +102,7 @@ void LoadResources() {
   SpeakerOn = 1;
   MonsterAiLevel = 20;
   BuildGeometryTables();
-
-  DrawPanel(0, 0, 799, 599, SkinImage, WindowBackground, 5);
-  DrawPanel(8, 8, 664, 489, SkinImage, ListFrame, 3);
-  DrawPanel(8, 499, 664, 591, SkinImage, ListFrame, 3);
-  DrawPanel(8, 499, 664, 591, SkinImage, ListBackground, 4);
-  DrawPanel(674, 8, 791, 53, SkinImage, WindowFrame, 3);
-  DrawPanel(674, 60, 791, 282, SkinImage, ListFrame, 3);
-
-  DrawTitle(671, 17, "   KRYPTWALK   ");
-  DrawTitle(671, 36, "  JB & KW 2026");
+  DrawMainScreen();
   ScreenOn();
 }
 
@@ -130,6 +123,18 @@ void Shutdown() {
 }
 
 }  // namespace
+
+void DrawMainScreen() {
+  std::memcpy(DrawingPalette, GuiPicture.palette, PaletteBytes);
+  DrawPanel(0, 0, 799, 599, SkinImage, WindowBackground, 5);
+  DrawPanel(8, 8, 664, 489, SkinImage, ListFrame, 3);
+  DrawPanel(8, 499, 664, 591, SkinImage, ListFrame, 3);
+  DrawPanel(8, 499, 664, 591, SkinImage, ListBackground, 4);
+  DrawPanel(674, 8, 791, 53, SkinImage, WindowFrame, 3);
+  DrawPanel(674, 60, 791, 282, SkinImage, ListFrame, 3);
+  DrawTitle(671, 17, "   KRYPTWALK   ");
+  DrawTitle(671, 36, Byline);
+}
 
 void ResetGameState() {
   ResetConsoleState();

@@ -5,5 +5,9 @@
 // run in the same process starts where the first did.
 void ResetGameState();
 
+// The frame of the whole screen, drawn once at start-up: the background, the board's and the
+// message lines' frames, the title box with the name and the makers, the status panel's box.
+void DrawMainScreen();
+
 // Runs the whole program on the machine as it is booted; returns the exit code.
 int RunProgram();

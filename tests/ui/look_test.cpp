@@ -12,6 +12,7 @@
 #include "gfx/font.h"
 #include "gfx/video.h"
 #include "platform/headless/headless.h"
+#include "shell/shell.h"
 #include "sound/sound.h"
 #include "support/machine_fixture.h"
 #include "ui/dialogs.h"
@@ -67,27 +68,6 @@ class LookTest : public MachineTest {
     slot.image = blocks_.back().data();
     slot.palette = palettes_.back().data();
     LoadBitmap(name, slot.image, slot.palette);
-  }
-
-  // The fixed screen of the game: background, board and message frames, title box, panel
-  // box, and the raised title.
-  static void DrawLayout() {
-    std::memcpy(DrawingPalette, GuiPicture.palette, PaletteBytes);
-    DrawPanel(0, 0, 799, 599, SkinImage, WindowBackground, 5);
-    DrawPanel(8, 8, 664, 489, SkinImage, ListFrame, 3);
-    DrawPanel(8, 499, 664, 591, SkinImage, ListFrame, 3);
-    DrawPanel(8, 499, 664, 591, SkinImage, ListBackground, 4);
-    DrawPanel(674, 8, 791, 53, SkinImage, WindowFrame, 3);
-    DrawPanel(674, 60, 791, 282, SkinImage, ListFrame, 3);
-    const struct {
-      int dx;
-      uint8_t colour;
-    } raised[] = {{-1, 11}, {1, 8}, {0, 0}};
-    for (const auto& r : raised) {
-      SetColour(r.colour);
-      OutTextXY(uint16_t(671 + r.dx), uint16_t(17 + r.dx), "   KRYPTWALK   ");
-      OutTextXY(uint16_t(671 + r.dx), uint16_t(36 + r.dx), "  (c) 2026 KW");
-    }
   }
 
   // Keys, with screens taken at the marks "screen NAME" as the windows wait.
@@ -152,7 +132,7 @@ TEST_F(LookTest, StartUpLayoutWithEveryWindow) {
   Entities[2].Life = 12;
   Entities[2].Mind = -1;
 
-  DrawLayout();
+  DrawMainScreen();
   Shot("layout.bmp");
   const char* messages[] = {"Welcome to Kryptwalk.",
                             "Hagen opens the red door.",

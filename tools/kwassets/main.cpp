@@ -68,9 +68,6 @@ void Run(const fs::path& assets, const fs::path& game, const fs::path& sheets) {
   Canvas portraits = PortraitSheet(d);
   WriteCanvas(sheets / "portraits.bmp", portraits);
   WriteCanvas(sheets / "sounds.bmp", SoundSheet(d));
-  WriteCanvas(sheets / "screen.bmp", ScreenSheet(d, 0));
-  WriteCanvas(sheets / "title1.bmp", ScreenSheet(d, 1));
-  WriteCanvas(sheets / "title2.bmp", ScreenSheet(d, 2));
   WriteCanvas(sheets / "font.bmp", font);
   for (int scale : {1, 4}) {
     const std::string suffix = scale == 1 ? ".bmp" : "_4x.bmp";

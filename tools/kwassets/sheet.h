@@ -30,8 +30,6 @@ Canvas EntitySheet(const GameData& d);
 Canvas PortraitSheet(const GameData& d);
 Canvas BoardSheet(const GameData& d);
 Canvas FontSheet(const GameData& d);
-// title 0: a board in play; 1 or 2: the title screen with that background
-Canvas ScreenSheet(const GameData& d, int title);
 Canvas SoundSheet(const GameData& d);
 // How figures and doors read on the board, at scale 1 (as the player sees them) or larger:
 // the four heroes on every floor; every monster beside the four heroes on the cave floor and
