@@ -171,7 +171,7 @@ void ShowBriefing(bool withPrompt) {
 
 void ShowProgramInfo() {
   ShowMessage("Program information:", 32);
-  ShowMessage(" Kryptwalk V1.11 (2026), a dungeon board game with a quest editor.", 2);
+  ShowMessage(" Kryptwalk V1.11 (2026) by JB & KW, a dungeon board game with a quest editor.", 2);
   ShowMessage(" Built anew for today's desktops from the rules of the DOS original.", 2);
   ShowMessage(" Share it freely; change nothing but the quest files.", 2);
   ShowMessage(" ", 2);

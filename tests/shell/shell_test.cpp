@@ -132,6 +132,9 @@ TEST_F(ShellTest, KeysInfoAndTheBriefingWithoutPrompt) {
   auto info = DumpStrings(Dump("d2.json"), "MessageLines");
   ASSERT_EQ(info.size(), 6u);
   EXPECT_EQ(info[0], "Program information:");
+  // Name, version, year and the makers as the title box names them.
+  EXPECT_EQ(info[1],
+            " Kryptwalk V1.11 (2026) by JB & KW, a dungeon board game with a quest editor.");
   EXPECT_EQ(info[4], " ");
   auto briefing = DumpStrings(Dump("d3.json"), "MessageLines");
   ASSERT_EQ(briefing.size(), 6u);
