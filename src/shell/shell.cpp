@@ -30,15 +30,6 @@ std::string TwoDigits(int n) {
   return (n < 10 ? "0" : "") + IntToStr(n);
 }
 
-void LoadPicture(const std::string& name, PictureSlot& slot) {
-  ReadBitmapInfo(name, slot);
-  slot.image = static_cast<uint8_t*>(GetMem(slot.Size));
-  slot.palette = static_cast<uint8_t*>(GetMem(768));
-  // Out of memory is the runtime's heap overflow stop.
-  if (!slot.image || !slot.palette) RunError(203);
-  LoadBitmap(name, slot.image, slot.palette);
-}
-
 void ReleasePicture(PictureSlot& slot, bool withPalette) {
   if (slot.image) FreeMem(slot.image, slot.Size);
   slot.image = nullptr;
@@ -123,6 +114,15 @@ void Shutdown() {
 }
 
 }  // namespace
+
+void LoadPicture(const std::string& name, PictureSlot& slot) {
+  ReadBitmapInfo(name, slot);
+  slot.image = static_cast<uint8_t*>(GetMem(slot.Size));
+  slot.palette = static_cast<uint8_t*>(GetMem(768));
+  // Out of memory is the runtime's heap overflow stop.
+  if (!slot.image || !slot.palette) RunError(203);
+  LoadBitmap(name, slot.image, slot.palette);
+}
 
 void DrawMainScreen() {
   std::memcpy(DrawingPalette, GuiPicture.palette, PaletteBytes);

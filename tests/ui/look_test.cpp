@@ -42,10 +42,10 @@ class LookTest : public MachineTest {
     WindowFont = 6;
     CharWidth = uint8_t(TextWidth(" "));
     LineHeight = 9;
-    Load("GRAPHICS\\GUI1", GuiPicture);
+    LoadPicture("GRAPHICS\\GUI1", GuiPicture);
     for (int k = 1; k <= 42; ++k) {
       const std::string name = "GRAPHICS\\SPC" + std::string(k < 10 ? "0" : "") + std::to_string(k);
-      if (std::filesystem::exists(machine::HostPath(name))) Load(name, Pictures[k + 26]);
+      if (std::filesystem::exists(machine::HostPath(name))) LoadPicture(name, Pictures[k + 26]);
     }
     SetGraphMode(276);
     SetSkin(GuiPicture.image);
@@ -55,19 +55,6 @@ class LookTest : public MachineTest {
     std::memcpy(DrawingPalette, GuiPicture.palette, PaletteBytes);
     SpeakerOn = 1;
     BlasterOn = 0;
-  }
-  void TearDown() override {
-    GuiPicture = PictureSlot{};
-    for (PictureSlot& slot : Pictures) slot = PictureSlot{};
-  }
-
-  void Load(const std::string& name, PictureSlot& slot) {
-    ReadBitmapInfo(name, slot);
-    blocks_.emplace_back(slot.Size);
-    palettes_.emplace_back(768);
-    slot.image = blocks_.back().data();
-    slot.palette = palettes_.back().data();
-    LoadBitmap(name, slot.image, slot.palette);
   }
 
   // Keys, with screens taken at the marks "screen NAME" as the windows wait.
@@ -92,7 +79,6 @@ class LookTest : public MachineTest {
   }
 
   std::string lookDir_;
-  std::vector<std::vector<uint8_t>> blocks_, palettes_;
 };
 
 TEST_F(LookTest, TheGamesSkinHoldsEveryElementTheToolkitDraws) {

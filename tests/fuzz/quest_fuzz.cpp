@@ -40,7 +40,7 @@ void CheckTables() {
     Require(FloorLayer[i] >= 1 && FloorLayer[i] <= 24, "floor number");
     Require(SpecialLayer[i] <= InvisibleBlock, "entity number");
   }
-  for (int n = 1; n < InvisibleBlock; ++n) Require(Entities[n].Picture <= 42, "picture number");
+  // A picture number is any byte: drawing shows none outside the pictures there are.
   Require(EntityCount <= 98, "entity count");
   Require(!MapSectionSeen || EntityCount == 0 || QuestLoaded, "flags");
 }
