@@ -24,7 +24,7 @@ bool MapSectionSeen = false;
 PString<12> QuestNames[100];
 
 uint8_t CurrentEntity = 0;
-uint8_t QuestEndState = 0;
+uint8_t QuestEndState = QuestRunning;
 uint8_t MonsterAiLevel;
 uint8_t MenuSavesBackground = 0;
 bool RedrawTitle = false;
@@ -99,7 +99,7 @@ void ResetBoardState() {
   MapSectionSeen = false;
   for (auto& name : QuestNames) name = "";
   CurrentEntity = 0;
-  QuestEndState = 0;
+  QuestEndState = QuestRunning;
   MonsterAiLevel = 20;
   MenuSavesBackground = 0;
   RedrawTitle = false;

@@ -68,7 +68,13 @@ extern PString<12> QuestNames[100];  // 1 to 99
 
 // Game state and settings.
 extern uint8_t CurrentEntity;
-extern uint8_t QuestEndState;  // 0 running, 1 left, 2 defeat, 3 victory
+extern uint8_t QuestEndState;
+// The values of QuestEndState: the quest goes on, was left from a menu (or the editor was
+// left), was lost, was won.
+constexpr uint8_t QuestRunning = 0;
+constexpr uint8_t QuestLeft = 1;
+constexpr uint8_t QuestLost = 2;
+constexpr uint8_t QuestWon = 3;
 extern uint8_t MonsterAiLevel;
 extern uint8_t MenuSavesBackground;
 extern bool RedrawTitle;

@@ -241,7 +241,7 @@ void EditQuest() {
   g_cursorX = g_cursorY = 0;
   SelectedItem = 1;
   LastItem = int16_t(EntityCount + 25);
-  QuestEndState = 0;
+  QuestEndState = QuestRunning;
   RedrawTitle = true;
   g_changed = false;
   bool entity = Special(0, 0) != 0;
@@ -254,7 +254,7 @@ void EditQuest() {
   // Closing the window asks first, as EXIT EDIT does.
   SetCloseGuard(true);
   bool closeAfter = false;
-  while (QuestEndState == 0) {
+  while (QuestEndState == QuestRunning) {
     if (g_frameColour > g_frameHigh) g_frameStep = -1;
     if (g_frameColour < g_frameLow) g_frameStep = 1;
     // The frame steps whenever the clock has moved on, also when it went back to 0 at midnight.
@@ -312,10 +312,10 @@ void EditQuest() {
       g_changed = false;
     }
 
-    if (CloseWanted() && QuestEndState == 0) {
+    if (CloseWanted() && QuestEndState == QuestRunning) {
       AcknowledgeClose();
       if (ConfirmExit()) {
-        QuestEndState = 1;
+        QuestEndState = QuestLeft;
         closeAfter = true;
       }
     }
@@ -343,7 +343,7 @@ void EditMenu() {
     } else if (selection == 4) {
       ShowBriefing(false);
     } else {
-      if (selection == 5 && ConfirmExit()) QuestEndState = 1;
+      if (selection == 5 && ConfirmExit()) QuestEndState = QuestLeft;
       break;
     }
   }

@@ -164,13 +164,13 @@ void CarryOutEffect(const int16_t effect[6], uint8_t a, int16_t& ax, int16_t& ay
       attacker.Life = 0;
       break;
     case 19:
-      QuestEndState = 2;
+      QuestEndState = QuestLost;
       break;
     case 20:
-      QuestEndState = 3;
+      QuestEndState = QuestWon;
       break;
     case 21:
-      QuestEndState = 3;
+      QuestEndState = QuestWon;
       RevealCell(c, r);
       break;
     default:

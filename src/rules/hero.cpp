@@ -216,7 +216,7 @@ void ChooseTarget(int16_t& x, int16_t& y, int16_t& mode) {
       DrawCell(previousX, previousY, 1);
       DrawStatusPanel(TargetEntity(), 16, PanelX, PanelY);
     }
-  } while (!(LastKey == KeyBackspace || QuestEndState != 0 || mode == 2));
+  } while (!(LastKey == KeyBackspace || QuestEndState != QuestRunning || mode == 2));
 
   if (g_targetX != NoTarget) {
     DrawStatusPanel(CellOf(SpecialLayer, x, y), 32, PanelX, PanelY);
@@ -279,7 +279,7 @@ void HeroTurn(int16_t x, int16_t y) {
     // After the last move the target choice opens by itself, unless an attack was made.
     if (attackMode == 0 && movesLeft == 0) ChooseTarget(x, y, attackMode);
     if (CellOf(SpecialLayer, x, y) == 0) LastKey = KeyBackspace;
-  } while (!(LastKey == KeyBackspace || QuestEndState != 0 || movesLeft == 0));
+  } while (!(LastKey == KeyBackspace || QuestEndState != QuestRunning || movesLeft == 0));
 
   DrawCell(x, y, 1);
 }

@@ -22,11 +22,11 @@ constexpr int WinSample = 5;
 
 // Sets `end` unless some cell of the board holds an entity of `kind`.
 void CheckEnd(uint8_t end, int8_t kind) {
-  if (QuestEndState != 0) return;
+  if (QuestEndState != QuestRunning) return;
   QuestEndState = end;
   for (uint8_t e : SpecialLayer) {
     if (e != 0 && Entities[e].Kind == kind) {
-      QuestEndState = 0;
+      QuestEndState = QuestRunning;
       return;
     }
   }
@@ -35,11 +35,11 @@ void CheckEnd(uint8_t end, int8_t kind) {
 }  // namespace
 
 void CheckDefeat() {
-  CheckEnd(2, 1);
+  CheckEnd(QuestLost, 1);
 }
 
 void CheckVictory() {
-  CheckEnd(3, 2);
+  CheckEnd(QuestWon, 2);
 }
 
 void PlayQuest() {
@@ -64,7 +64,7 @@ void PlayQuest() {
   ShowBriefing(true);
   WaitKey();
   ShowMessage("", 2);
-  QuestEndState = 0;
+  QuestEndState = QuestRunning;
 
   // The first turn goes to hero 1, 2, 3 or 4; the numbers then follow each other up to 98.
   CurrentEntity = uint8_t(Random(3));
@@ -91,12 +91,12 @@ void PlayQuest() {
     }
     CheckDefeat();
     if (QuestGoal == 1) CheckVictory();
-  } while (QuestEndState == 0);
+  } while (QuestEndState == QuestRunning);
 
   UseInterfacePalette();
   while (KeyPressed()) ReadKey();
-  if (QuestEndState == 2) MessageBox(340, 250, "", "   Defeat...", "        ", "", "", 0);
-  if (QuestEndState == 3) {
+  if (QuestEndState == QuestLost) MessageBox(340, 250, "", "   Defeat...", "        ", "", "", 0);
+  if (QuestEndState == QuestWon) {
     if (BlasterOn) {
       StopAllVoices();
       PlaySample(WinSample, 0);

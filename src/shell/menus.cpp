@@ -129,7 +129,7 @@ void GameMenu() {
         ShowBriefing(false);
         break;
       case 5:
-        QuestEndState = 1;
+        QuestEndState = QuestLeft;
         done = true;
         break;
       default:

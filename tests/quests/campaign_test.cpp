@@ -66,7 +66,7 @@ TEST_P(CampaignTest, TheScriptWinsTheQuest) {
   // The moment of victory: the end box stands on the screen.
   const std::string victory = Get("victory.json");
   ASSERT_FALSE(victory.empty()) << "the script takes no victory dump";
-  EXPECT_EQ(DumpNumbers(victory, "QuestEndState"), std::vector<long>{3});
+  EXPECT_EQ(DumpNumbers(victory, "QuestEndState"), std::vector<long>{QuestWon});
   const std::string end = Get("end.json");
   EXPECT_NE(end.find("\"ExitCode\": 0"), std::string::npos) << "the program did not end";
 
@@ -87,7 +87,7 @@ TEST_F(CampaignTest, ACarelessPartyLosesTheCrypt) {
   const ReplayResult result = Play("CRYPT", "09:30:00.00", "CRYPT_careless");
   ASSERT_EQ(result.status, 0) << result.output;
   const std::string defeat = Get("defeat.json");
-  EXPECT_EQ(DumpNumbers(defeat, "QuestEndState"), std::vector<long>{2});
+  EXPECT_EQ(DumpNumbers(defeat, "QuestEndState"), std::vector<long>{QuestLost});
   for (long cell : DumpNumbers(defeat, "SpecialLayer")) {
     EXPECT_TRUE(cell < 1 || cell > 4) << "a hero still stands";
   }

@@ -331,7 +331,7 @@ TEST_F(CombatTest, EffectCellsOffTheBoardDoNothing) {
   for (uint8_t e : SpecialLayer) ASSERT_TRUE(e == 0 || e == 1 || e == 40);
   Object(21, -1, 3);
   Attack();
-  EXPECT_EQ(QuestEndState, 3);
+  EXPECT_EQ(QuestEndState, QuestWon);
   for (uint8_t seen : SeenLayer) ASSERT_EQ(seen, 0);
 }
 
@@ -339,16 +339,16 @@ TEST_F(CombatTest, EndCodes) {
   Place(1, 5, 5, 1);
   Object(19);
   Attack();
-  EXPECT_EQ(QuestEndState, 2);
-  QuestEndState = 0;
+  EXPECT_EQ(QuestEndState, QuestLost);
+  QuestEndState = QuestRunning;
   Object(20);
   Attack();
-  EXPECT_EQ(QuestEndState, 3);
-  QuestEndState = 0;
+  EXPECT_EQ(QuestEndState, QuestWon);
+  QuestEndState = QuestRunning;
   std::memset(SeenLayer, 0, sizeof SeenLayer);
   Object(21, 10, 10);
   Attack();
-  EXPECT_EQ(QuestEndState, 3);
+  EXPECT_EQ(QuestEndState, QuestWon);
   EXPECT_EQ(Seen(10, 10), 1);
 }
 

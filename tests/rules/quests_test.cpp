@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "board/board.h"
 #include "rules/game_folder.h"
 #include "support/machine_fixture.h"
 #include "support/replay_runner.h"
@@ -101,7 +102,7 @@ class QuestReplayTest : public FolderTest {
 
 TEST_F(QuestReplayTest, TheMillCellarIsWon) {
   const Dump d = Play("tutorial_victory.txt");
-  EXPECT_EQ(d.Number("QuestEndState"), 3);
+  EXPECT_EQ(d.Number("QuestEndState"), QuestWon);
   EXPECT_EQ(d.Where(1), (std::pair{22, 8}));
   EXPECT_EQ(d.Entity(1, "Gold"), 15);  // 50 from the chest, 40 for a potion, 5 from the rat
   EXPECT_EQ(d.Entity(1, "Life"), 11);
@@ -118,7 +119,7 @@ TEST_F(QuestReplayTest, TheMillCellarIsWon) {
 TEST_F(QuestReplayTest, TheCellarsOfGreyholdAreWon) {
   // The campaign's own winning script, played here with both first quests in the library.
   const Dump d = Play(std::string(KW_QUEST_SCRIPTS) + "/GREYHOLD.txt");
-  EXPECT_EQ(d.Number("QuestEndState"), 3);
+  EXPECT_EQ(d.Number("QuestEndState"), QuestWon);
   EXPECT_EQ(d.Where(1), (std::pair{21, 5}));  // beside the postern stair
   EXPECT_EQ(d.Entity(1, "BlueKeys"), 1);      // taken from the troll
   EXPECT_EQ(d.Entity(22, "Kind"), 3);
@@ -130,7 +131,7 @@ TEST_F(QuestReplayTest, TheCellarsOfGreyholdAreWon) {
 
 TEST_F(QuestReplayTest, HagenAloneLosesGreyhold) {
   const Dump d = Play("greyhold_defeat.txt");
-  EXPECT_EQ(d.Number("QuestEndState"), 2);
+  EXPECT_EQ(d.Number("QuestEndState"), QuestLost);
   for (int hero = 1; hero <= 4; ++hero) EXPECT_EQ(d.Where(hero), (std::pair{-1, -1}));
   EXPECT_EQ(d.Entity(1, "Life"), 0);
   EXPECT_EQ(d.Entity(1, "Kind"), 3);    // killed by a monster
@@ -139,7 +140,7 @@ TEST_F(QuestReplayTest, HagenAloneLosesGreyhold) {
 
 TEST_F(QuestReplayTest, AScreenshotInPlayAndExitQuest) {
   const Dump d = Play("tutorial_exit.txt");
-  EXPECT_EQ(d.Number("QuestEndState"), 1);
+  EXPECT_EQ(d.Number("QuestEndState"), QuestLeft);
   EXPECT_EQ(d.Where(1), (std::pair{3, 12}));
   int shots = 0;
   for (const auto& entry : fs::directory_iterator(folder_)) {

@@ -38,7 +38,7 @@ class RulesTest : public MachineTest {
       MessageColours[i] = 0;
     }
     CurrentEntity = 1;
-    QuestEndState = 0;
+    QuestEndState = QuestRunning;
     QuestGoal = 0;
     MonsterAiLevel = 20;
     MenuSavesBackground = 0;

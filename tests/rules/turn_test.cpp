@@ -38,18 +38,19 @@ TEST_P(EndCheckTest, DefeatIsCheckedBeforeVictory) {
   EXPECT_EQ(QuestEndState, c.expected) << c.what;
 }
 
-INSTANTIATE_TEST_SUITE_P(Ends, EndCheckTest,
-                         ::testing::Values(EndCase{"both on the board", true, true, 1, 0},
-                                           EndCase{"no monster, goal 1", true, false, 1, 3},
-                                           EndCase{"no monster, other goal", true, false, 0, 0},
-                                           EndCase{"no hero", false, true, 1, 2},
-                                           EndCase{"neither: defeat wins", false, false, 1, 2}));
+INSTANTIATE_TEST_SUITE_P(
+    Ends, EndCheckTest,
+    ::testing::Values(EndCase{"both on the board", true, true, 1, QuestRunning},
+                      EndCase{"no monster, goal 1", true, false, 1, QuestWon},
+                      EndCase{"no monster, other goal", true, false, 0, QuestRunning},
+                      EndCase{"no hero", false, true, 1, QuestLost},
+                      EndCase{"neither: defeat wins", false, false, 1, QuestLost}));
 
 TEST_F(TurnTest, ChecksDoNothingOnceTheQuestHasEnded) {
-  QuestEndState = 1;
+  QuestEndState = QuestLeft;
   CheckDefeat();
   CheckVictory();
-  EXPECT_EQ(QuestEndState, 1);
+  EXPECT_EQ(QuestEndState, QuestLeft);
 }
 
 TEST_F(TurnTest, WithoutHeroesTheQuestIsLostAfterTheFirstNumber) {
@@ -59,7 +60,7 @@ TEST_F(TurnTest, WithoutHeroesTheQuestIsLostAfterTheFirstNumber) {
   const int first = Random(3) + 1;
   RandomSeed = seed;
   Play("Space Enter");
-  EXPECT_EQ(QuestEndState, 2);
+  EXPECT_EQ(QuestEndState, QuestLost);
   EXPECT_EQ(CurrentEntity, first);
   EXPECT_EQ(Special(4, 4), 30);
   for (uint8_t seen : SeenLayer) ASSERT_EQ(seen, 0);
@@ -71,7 +72,7 @@ TEST_F(TurnTest, GoalOneWithoutMonstersIsWonAfterTheFirstHerosTurn) {
   QuestGoal = 1;
   for (uint8_t j = 1; j <= 4; ++j) Place(j, 2 * j, 2, 1, 0);  // Walk 0: a turn without keys
   Play("Space Enter");
-  EXPECT_EQ(QuestEndState, 3);
+  EXPECT_EQ(QuestEndState, QuestWon);
   ASSERT_GE(CurrentEntity, 1);
   ASSERT_LE(CurrentEntity, 4);
   for (uint8_t j = 1; j <= 4; ++j) EXPECT_EQ(CountTurns(j), j == CurrentEntity ? 1 : 0);
@@ -97,7 +98,7 @@ TEST_F(TurnTest, KillingEveryMonsterWinsOnlyWithGoalOne) {
   Place(30, 4, 5, 2, 0, 0, 0, 0);
   Place(40, 6, 5, 3).Effect[1] = 19;
   Play("Space Enter Enter Bksp Enter Enter Enter");
-  EXPECT_EQ(QuestEndState, 2);
+  EXPECT_EQ(QuestEndState, QuestLost);
   EXPECT_EQ(Special(4, 5), 0);
   EXPECT_EQ(CountTurns(1), 2);
 }
@@ -107,7 +108,7 @@ TEST_F(TurnTest, AnEntityInTwoCellsActsFromTheLaterOne) {
   Place(1, 8, 8, 1, 1);
   Place(40, 9, 8, 3).Effect[1] = 20;
   Play("Space Enter Enter gap 1 x x gap 200 Enter");
-  EXPECT_EQ(QuestEndState, 3);
+  EXPECT_EQ(QuestEndState, QuestWon);
   EXPECT_EQ(Special(3, 3), 1);
   EXPECT_TRUE(Shown("Choose your target..."));
   // The keys typed after the winning blow were thrown away: the last key closed the box.
@@ -121,7 +122,7 @@ TEST_F(TurnTest, MonstersInUnseenCellsGetNoTurn) {
   Place(30, 12, 5, 2, 5, 1);
   Place(40, 6, 5, 3).Effect[1] = 19;
   Play("Space Enter Enter Enter");
-  EXPECT_EQ(QuestEndState, 2);
+  EXPECT_EQ(QuestEndState, QuestLost);
   EXPECT_EQ(Special(12, 5), 30);
   EXPECT_EQ(Seen(12, 5), 0);
   EXPECT_FALSE(Shown("E30 is making his move."));
@@ -139,7 +140,7 @@ TEST_F(TurnTest, StartAndVictorySamplesWithTheCard) {
   withCard();
   Place(30, 4, 4, 2);
   Play("Space Enter");  // no hero: lost at once
-  EXPECT_EQ(QuestEndState, 2);
+  EXPECT_EQ(QuestEndState, QuestLost);
   EXPECT_EQ(Voices[1].start, use);
   EXPECT_EQ(Voices[2].start, use);
   EXPECT_EQ(Voices[3].remaining, 0u);
@@ -149,7 +150,7 @@ TEST_F(TurnTest, StartAndVictorySamplesWithTheCard) {
   QuestGoal = 1;
   Place(1, 2, 2, 1, 0);
   Play("Space Enter");
-  EXPECT_EQ(QuestEndState, 3);
+  EXPECT_EQ(QuestEndState, QuestWon);
   EXPECT_EQ(Voices[1].start, win);
   EXPECT_EQ(Voices[2].start, win);
   EXPECT_EQ(Voices[3].remaining, 0u);  // the use samples were stopped
