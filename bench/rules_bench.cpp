@@ -31,14 +31,14 @@ void SetUpHeroes() {
   std::memset(SpecialLayer, 0, sizeof SpecialLayer);
   std::memset(SeenLayer, 1, sizeof SeenLayer);
   for (uint8_t hero = 1; hero <= 4; ++hero) {
-    Entities[hero].Kind = 1;
+    Entities[hero].Kind = KindHero;
     SpecialLayer[(hero % 2) * 18 * BoardColumns + (hero / 3) * 25] = hero;
   }
   MonsterAiLevel = 20;
 }
 
 void PutMonster(uint8_t e, int16_t x, int16_t y) {
-  Entities[e].Kind = 2;
+  Entities[e].Kind = KindMonster;
   Entities[e].Walk = 4;
   FloorLayer[y * BoardColumns + x] = 2;
   SpecialLayer[y * BoardColumns + x] = e;
@@ -122,7 +122,8 @@ void BM_MonsterRoundCrowd48(benchmark::State& state) {
           }
         }
       }
-      if (foundX < 0 || Entities[e].Kind != 2 || SeenLayer[foundY * BoardColumns + foundX] == 0) {
+      if (foundX < 0 || Entities[e].Kind != KindMonster ||
+          SeenLayer[foundY * BoardColumns + foundX] == 0) {
         continue;
       }
       CurrentEntity = uint8_t(e);

@@ -60,7 +60,7 @@ void DecodeDoorCell(uint8_t x, uint8_t y) {
 
 void InitEntityDefaults() {
   for (int n = 1; n <= EntitySlots; ++n) {
-    Entities[n].Kind = 4;
+    Entities[n].Kind = KindScenery;
     Entities[n].Picture = 0;
     Entities[n].Shadow = 0;
   }

@@ -28,6 +28,13 @@ constexpr uint8_t DoorRed = 2;
 constexpr uint8_t DoorBlue = 4;
 constexpr uint8_t DoorSecret = 8;
 
+// The kinds of entity: a hero, a monster, an object that can be used (also what a fallen
+// figure leaves), and scenery, which is never a target (also a used-up object).
+constexpr int8_t KindHero = 1;
+constexpr int8_t KindMonster = 2;
+constexpr int8_t KindObject = 3;
+constexpr int8_t KindScenery = 4;
+
 struct SpecialEntity {
   PString<13> Name;
   int8_t Picture = 0;

@@ -198,17 +198,17 @@ void ResolveAttack(int16_t& ax, int16_t& ay, int16_t& tx, int16_t& ty) {
   for (int i = 1; i <= 5; ++i) effect[i] = target.Effect[i];
   effect[0] = 0;
 
-  if (target.Kind < 3) {
+  if (target.Kind < KindObject) {
     if (power > 0) PhysicalAttack(target, power, def, life);
     if (power < 0) MagicalAttack(target, power, mind);
     // Also without a roll: a target already at 0 dies from any attack.
     if ((target.Life == 0 || target.Mind == 0) && hasAttacker) {
-      target.Kind = 3;
+      target.Kind = KindObject;
       RemoveFallen(tx, ty);
     }
   }
 
-  if (target.Kind == 3 && hasAttacker) {
+  if (target.Kind == KindObject && hasAttacker) {
     SpecialEntity& attacker = Entities[a];
     attacker.RedKeys = int8_t(attacker.RedKeys + target.RedKeys);
     attacker.BlueKeys = int8_t(attacker.BlueKeys + target.BlueKeys);
@@ -227,7 +227,7 @@ void ResolveAttack(int16_t& ax, int16_t& ay, int16_t& tx, int16_t& ty) {
       SoundUse();
       CarryOutEffect(effect, a, ax, ay, tx, ty, t);
       SpecialEntity& used = Entities[t];
-      if (effect[4] == 0 && used.Kind == 3) used.Kind = 4;
+      if (effect[4] == 0 && used.Kind == KindObject) used.Kind = KindScenery;
       if (effect[5] > 0) {
         // The low byte is the new picture; a number past the last picture changes nothing.
         const int8_t picture = int8_t(effect[5] & 0xFF);

@@ -165,7 +165,7 @@ bool CanStep(int16_t fromX, int16_t fromY, int16_t toX, int16_t toY, int16_t nee
 bool IsTarget(int16_t fromX, int16_t fromY, int16_t toX, int16_t toY) {
   if (!CanStep(fromX, fromY, toX, toY, 1, 0, 0)) return false;
   uint8_t e = CellOf(SpecialLayer, toX, toY);
-  return e != 0 && Entities[e].Kind < 4;
+  return e != 0 && Entities[e].Kind < KindScenery;
 }
 
 bool IsEnemy(int16_t fromX, int16_t fromY, int16_t toX, int16_t toY) {
@@ -253,7 +253,7 @@ void HeroTurn(int16_t x, int16_t y) {
         x = nx;
         y = ny;
       } else if (CanStep(x, y, nx, ny, 0, 0, 1) && CanStep(nx, ny, jx, jy, 0, 1, 1) &&
-                 KindAt(nx, ny) == 1 && movesLeft > 1) {
+                 KindAt(nx, ny) == KindHero && movesLeft > 1) {
         // The jump over a fellow hero; the step below takes the second move.
         x = jx;
         y = jy;

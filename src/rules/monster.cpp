@@ -176,7 +176,7 @@ void FindNearestHero(TurnSearch& search, int16_t needEmpty, int16_t& best, int16
   const int16_t x = search.x, y = search.y;
   for (int16_t r = 0; r < BoardRows; ++r) {
     for (int16_t c = 0; c < BoardColumns; ++c) {
-      if (KindAt(c, r) == 1 && search.Build(c, r, needEmpty) && Distance(x, y) < best) {
+      if (KindAt(c, r) == KindHero && search.Build(c, r, needEmpty) && Distance(x, y) < best) {
         best = Distance(x, y);
         heroX = c;
         heroY = r;

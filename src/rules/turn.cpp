@@ -35,11 +35,11 @@ void CheckEnd(uint8_t end, int8_t kind) {
 }  // namespace
 
 void CheckDefeat() {
-  CheckEnd(QuestLost, 1);
+  CheckEnd(QuestLost, KindHero);
 }
 
 void CheckVictory() {
-  CheckEnd(QuestWon, 2);
+  CheckEnd(QuestWon, KindMonster);
 }
 
 void PlayQuest() {
@@ -50,7 +50,7 @@ void PlayQuest() {
   Bar(11, 11, 661, 486);
   for (int16_t x = 0; x < BoardColumns; ++x) {
     for (int16_t y = 0; y < BoardRows; ++y) {
-      if (KindAt(x, y) == 1) {
+      if (KindAt(x, y) == KindHero) {
         DrawCell(x, y, 1);
         RevealFrom(x, y);
       }
@@ -83,9 +83,9 @@ void PlayQuest() {
     }
     if (foundX >= 0) {
       const SpecialEntity& entity = Entities[CurrentEntity];
-      if (entity.Kind == 1) HeroTurn(foundX, foundY);
+      if (entity.Kind == KindHero) HeroTurn(foundX, foundY);
       // Monsters in cells the heroes have not seen yet do nothing.
-      if (entity.Kind == 2 && CellOf(SeenLayer, foundX, foundY) != 0) {
+      if (entity.Kind == KindMonster && CellOf(SeenLayer, foundX, foundY) != 0) {
         MonsterTurn(foundX, foundY);
       }
     }

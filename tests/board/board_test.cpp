@@ -36,13 +36,13 @@ TEST(BoardTest, DecodeDoorCellSplitsTheBitsAndCountsEachNibble) {
 TEST(BoardTest, StartUpValues) {
   EXPECT_EQ(MonsterAiLevel, 20);
   EXPECT_EQ(MenuSavesBackground, 0);
-  Entities[7].Kind = 2;
+  Entities[7].Kind = KindMonster;
   Entities[7].Picture = 5;
   Entities[7].Shadow = 3;
   Entities[7].Walk = 6;
   InitEntityDefaults();
   for (int n = 1; n <= EntitySlots; ++n) {
-    EXPECT_EQ(Entities[n].Kind, 4) << n;
+    EXPECT_EQ(Entities[n].Kind, KindScenery) << n;
     EXPECT_EQ(Entities[n].Picture, 0) << n;
     EXPECT_EQ(Entities[n].Shadow, 0) << n;
   }

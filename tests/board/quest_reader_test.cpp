@@ -79,7 +79,7 @@ TEST_F(ReaderTest, ReadsHeaderEntitiesAndMap) {
   const SpecialEntity& e = Entities[5];
   EXPECT_EQ(e.Name.str(), "Eve");
   EXPECT_EQ(e.Picture, 3);
-  EXPECT_EQ(e.Kind, 2);
+  EXPECT_EQ(e.Kind, KindMonster);
   EXPECT_EQ(e.Walk, -56);  // 200 in eight bits
   EXPECT_EQ(e.Gold, 200);  // sixteen bits
   EXPECT_EQ(e.Effect[1], -999);

@@ -43,8 +43,8 @@ TEST_F(ShippedQuestTest, EveryQuestReadsAndSavesBackUnchanged) {
       ++cells[n];
     }
     for (int n = 1; n <= EntityCount; ++n) {
-      EXPECT_EQ(Entities[n].Kind == 1, n <= 4) << name << " entity " << n;
-      if (Entities[n].Kind <= 2) {
+      EXPECT_EQ(Entities[n].Kind == KindHero, n <= 4) << name << " entity " << n;
+      if (Entities[n].Kind <= KindMonster) {
         bool summoned = false;
         for (int k = 1; k <= EntityCount; ++k) {
           const int code = Entities[k].Effect[1];

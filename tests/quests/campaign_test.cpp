@@ -121,11 +121,11 @@ TEST_F(CampaignTest, TheCampaignUsesEveryMechanism) {
     for (int n = 1; n <= EntityCount; ++n) {
       const SpecialEntity& e = Entities[n];
       if (e.Effect[1] > 0) codes.insert(e.Effect[1]);
-      reusable = reusable || (e.Kind == 3 && e.Effect[1] > 0 && e.Effect[4] != 0);
-      redOnMonster = redOnMonster || (e.Kind == 2 && e.RedKeys > 0);
-      blueOnMonster = blueOnMonster || (e.Kind == 2 && e.BlueKeys > 0);
-      redInObject = redInObject || (e.Kind == 3 && (e.RedKeys > 0 || e.Effect[1] == 8));
-      blueInObject = blueInObject || (e.Kind == 3 && (e.BlueKeys > 0 || e.Effect[1] == 9));
+      reusable = reusable || (e.Kind == KindObject && e.Effect[1] > 0 && e.Effect[4] != 0);
+      redOnMonster = redOnMonster || (e.Kind == KindMonster && e.RedKeys > 0);
+      blueOnMonster = blueOnMonster || (e.Kind == KindMonster && e.BlueKeys > 0);
+      redInObject = redInObject || (e.Kind == KindObject && (e.RedKeys > 0 || e.Effect[1] == 8));
+      blueInObject = blueInObject || (e.Kind == KindObject && (e.BlueKeys > 0 || e.Effect[1] == 9));
     }
     for (uint8_t door : DoorLayer) {
       for (int bit : {DoorOpen, DoorRed, DoorBlue, DoorSecret}) {

@@ -70,7 +70,7 @@ TEST_F(CombatTest, DamageBeyondLifeStopsAtZeroAndKills) {
   Attack();
   EXPECT_EQ(MessageLines[6].str().substr(MessageLines[6].size() - 3), "  0");
   EXPECT_EQ(Entities[30].Life, 0);
-  EXPECT_EQ(Entities[30].Kind, 3);
+  EXPECT_EQ(Entities[30].Kind, KindObject);
   EXPECT_EQ(Special(6, 5), 0);
   EXPECT_EQ(Sounds(), (std::vector<std::string>{"hit", "kill"}));
 }
@@ -101,7 +101,7 @@ TEST_F(CombatTest, WithoutOffenceNoRollButAnEmptyMindStillDies) {
   Entities[30].Mind = 0;
   Attack();
   EXPECT_EQ(Special(6, 5), 0);
-  EXPECT_EQ(Entities[30].Kind, 3);
+  EXPECT_EQ(Entities[30].Kind, KindObject);
 }
 
 TEST_F(CombatTest, TheKillerTakesGoldKeysAndMessages) {
@@ -139,14 +139,14 @@ TEST_P(ChestTest, IsUsedUpOnlyWithAnEffectAndNoKeepFlag) {
   Object(c.code, 0, 0, c.keep).Gold = 100;
   Attack();
   EXPECT_EQ(Entities[40].Kind, c.kindAfter) << c.what;
-  if (Entities[40].Kind < 4) Attack();
+  if (Entities[40].Kind < KindScenery) Attack();
   EXPECT_EQ(Entities[1].Gold, c.goldAfterTwo) << c.what;
 }
 
 INSTANTIATE_TEST_SUITE_P(Chests, ChestTest,
-                         ::testing::Values(ChestCase{"effect 1, used up", 1, 0, 4, 100},
-                                           ChestCase{"no effect, reusable", 0, 0, 3, 200},
-                                           ChestCase{"effect 1, kept", 1, 1, 3, 200}));
+                         ::testing::Values(ChestCase{"effect 1, used up", 1, 0, KindScenery, 100},
+                                           ChestCase{"no effect, reusable", 0, 0, KindObject, 200},
+                                           ChestCase{"effect 1, kept", 1, 1, KindObject, 200}));
 
 enum class Field { Walk, Off, Def, Life, Mind, Gold, RedKeys, BlueKeys };
 
@@ -219,7 +219,7 @@ TEST_P(ValueEffectTest, ChangesTheTakersValue) {
   Attack();
   EXPECT_EQ(FieldOf(hero, c.field), c.after) << c.what;
   EXPECT_EQ(Sounds(), c.sounds) << c.what;
-  EXPECT_EQ(Entities[40].Kind, 4) << c.what;
+  EXPECT_EQ(Entities[40].Kind, KindScenery) << c.what;
 }
 
 const std::vector<std::string> Used = {"use"};
@@ -251,7 +251,7 @@ TEST_F(CombatTest, CodeEighteenKillsTheTakerWhoKeepsHisKind) {
   Object(18);
   Attack();
   EXPECT_EQ(Entities[1].Life, 0);
-  EXPECT_EQ(Entities[1].Kind, 1);
+  EXPECT_EQ(Entities[1].Kind, KindHero);
   EXPECT_EQ(Special(5, 5), 0);
   EXPECT_EQ(Sounds(), (std::vector<std::string>{"use", "kill"}));
 }
@@ -360,13 +360,13 @@ TEST_F(CombatTest, CodeSixteenReplacesTheObject) {
   Object(16, 41, 0, 0, 12);
   Attack();
   EXPECT_EQ(Special(6, 5), 41);
-  EXPECT_EQ(gate.Kind, 4);  // used up in place of the object
+  EXPECT_EQ(gate.Kind, KindScenery);  // used up in place of the object
   EXPECT_EQ(gate.Picture, 12);
-  EXPECT_EQ(Entities[40].Kind, 3);
+  EXPECT_EQ(Entities[40].Kind, KindObject);
   EXPECT_EQ(Entities[40].Picture, 5);
 
   // With 255 the new entity leaves the board in the same call.
-  gate.Kind = 3;
+  gate.Kind = KindObject;
   Object(16, 41, 0, 1, 255);
   Attack();
   EXPECT_EQ(Special(6, 5), 0);
@@ -401,8 +401,8 @@ TEST_F(CombatTest, TrapStrikesTheMindAndTheOuterCallDecidesTheDeath) {
     EXPECT_EQ(MessageLines[5], "        Power***|  5  |  0  |  3");
     const bool dies = roll >= 3;
     EXPECT_EQ(Special(5, 5), dies ? 0 : 1);
-    EXPECT_EQ(Entities[1].Kind, 1);
-    EXPECT_EQ(Entities[40].Kind, 4);
+    EXPECT_EQ(Entities[1].Kind, KindHero);
+    EXPECT_EQ(Entities[40].Kind, KindScenery);
     (dies ? sawDeath : sawSurvival) = true;
   }
   EXPECT_TRUE(sawDeath && sawSurvival);
@@ -431,7 +431,7 @@ TEST_F(CombatTest, AMonsterKillingAHeroTakesHisGoldAndHisEffect) {
   EXPECT_EQ(Entities[30].Gold, 60);
   EXPECT_EQ(Entities[30].BlueKeys, 1);
   EXPECT_EQ(Entities[30].Life, 6);
-  EXPECT_EQ(hero.Kind, 4);
+  EXPECT_EQ(hero.Kind, KindScenery);
 }
 
 TEST_F(CombatTest, CodeSeventeenOpensTheBargains) {

@@ -109,9 +109,9 @@ TEST_F(QuestReplayTest, TheMillCellarIsWon) {
   EXPECT_EQ(d.Entity(1, "RedKeys"), 1);
   EXPECT_EQ(d.Where(6), (std::pair{-1, -1}));     // the key was taken off the board
   EXPECT_EQ(d.Cell("DoorLayer", 16, 6) & 15, 1);  // the red door is a plain one now
-  EXPECT_EQ(d.Entity(8, "Kind"), 4);              // the chest is used up ...
+  EXPECT_EQ(d.Entity(8, "Kind"), KindScenery);    // the chest is used up ...
   EXPECT_EQ(d.Entity(8, "Picture"), 19);          // ... and stands open
-  EXPECT_EQ(d.Entity(9, "Kind"), 3);              // the rat died
+  EXPECT_EQ(d.Entity(9, "Kind"), KindObject);     // the rat died
   EXPECT_EQ(d.Where(9), (std::pair{-1, -1}));
   for (int hero = 2; hero <= 4; ++hero) EXPECT_EQ(d.Where(hero), (std::pair{-1, -1}));
 }
@@ -122,11 +122,11 @@ TEST_F(QuestReplayTest, TheCellarsOfGreyholdAreWon) {
   EXPECT_EQ(d.Number("QuestEndState"), QuestWon);
   EXPECT_EQ(d.Where(1), (std::pair{21, 5}));  // beside the postern stair
   EXPECT_EQ(d.Entity(1, "BlueKeys"), 1);      // taken from the troll
-  EXPECT_EQ(d.Entity(22, "Kind"), 3);
+  EXPECT_EQ(d.Entity(22, "Kind"), KindObject);
   EXPECT_EQ(d.Where(22), (std::pair{-1, -1}));
   EXPECT_EQ(d.Cell("DoorLayer", 20, 11) >> 4, 1);  // the blue door is a plain one now
-  EXPECT_EQ(d.Entity(18, "Kind"), 3);              // the bat in the corridor
-  for (int hero = 1; hero <= 4; ++hero) EXPECT_EQ(d.Entity(hero, "Kind"), 1);
+  EXPECT_EQ(d.Entity(18, "Kind"), KindObject);     // the bat in the corridor
+  for (int hero = 1; hero <= 4; ++hero) EXPECT_EQ(d.Entity(hero, "Kind"), KindHero);
 }
 
 TEST_F(QuestReplayTest, HagenAloneLosesGreyhold) {
@@ -134,8 +134,8 @@ TEST_F(QuestReplayTest, HagenAloneLosesGreyhold) {
   EXPECT_EQ(d.Number("QuestEndState"), QuestLost);
   for (int hero = 1; hero <= 4; ++hero) EXPECT_EQ(d.Where(hero), (std::pair{-1, -1}));
   EXPECT_EQ(d.Entity(1, "Life"), 0);
-  EXPECT_EQ(d.Entity(1, "Kind"), 3);    // killed by a monster
-  EXPECT_EQ(d.Entity(18, "Gold"), 30);  // the bat took Hagen's gold
+  EXPECT_EQ(d.Entity(1, "Kind"), KindObject);  // killed by a monster
+  EXPECT_EQ(d.Entity(18, "Gold"), 30);         // the bat took Hagen's gold
 }
 
 TEST_F(QuestReplayTest, AScreenshotInPlayAndExitQuest) {

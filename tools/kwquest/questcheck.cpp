@@ -61,8 +61,8 @@ bool Passable(int x, int y) {
   if (n == 0) return true;
   if (n == InvisibleBlock || !HasRecord(n)) return false;
   const SpecialEntity& e = Entities[n];
-  if (e.Kind == 1 || e.Kind == 2) return true;
-  return e.Kind == 3 && Vanishes(e);
+  if (e.Kind == KindHero || e.Kind == KindMonster) return true;
+  return e.Kind == KindObject && Vanishes(e);
 }
 
 void CheckHeader(Findings& out) {
@@ -85,18 +85,18 @@ void CheckRecords(Findings& out) {
   for (int n = 1; n <= EntityCount; ++n) {
     const SpecialEntity& e = Entities[n];
     const std::string who = Named(n);
-    if (n <= 4 && e.Kind != 1) {
+    if (n <= 4 && e.Kind != KindHero) {
       out.push_back(who + " is a hero's record, but its Kind is " + std::to_string(e.Kind));
-    } else if (n > 4 && e.Kind == 1) {
+    } else if (n > 4 && e.Kind == KindHero) {
       out.push_back(who + " has Kind 1, but only entities 1 to 4 are heroes");
-    } else if (e.Kind < 1 || e.Kind > 4) {
+    } else if (e.Kind < KindHero || e.Kind > KindScenery) {
       out.push_back(who + " has Kind " + std::to_string(e.Kind) + ", not 1 to 4");
     }
     const int code = e.Effect[1];
     if (code > HighestEffect) {
       out.push_back(who + " has effect code " + std::to_string(code) + ", not 0 to 21");
     }
-    if (code > 0 && e.Kind == 4) {
+    if (code > 0 && e.Kind == KindScenery) {
       out.push_back(who + " has effect code " + std::to_string(code) +
                     ", but Kind 4 can never be used");
     }
@@ -119,11 +119,11 @@ void CheckRecords(Findings& out) {
       out.push_back(who + ": effect 16 puts entity " + std::to_string(e.Effect[2]) +
                     " on the board, which has no record");
     }
-    if (e.Kind == 1 || e.Kind == 2) {
+    if (e.Kind == KindHero || e.Kind == KindMonster) {
       if (e.Life <= 0) out.push_back(who + " has Life " + std::to_string(e.Life));
       if (e.Mind <= 0) out.push_back(who + " has Mind " + std::to_string(e.Mind));
     }
-    if (e.Kind == 1 && e.Walk <= 0) {
+    if (e.Kind == KindHero && e.Walk <= 0) {
       out.push_back(who + " has Walk " + std::to_string(e.Walk) + ": no usable turn");
     }
   }
@@ -151,11 +151,11 @@ void CheckBoard(Findings& out) {
     }
     if (n == InvisibleBlock) continue;
     const SpecialEntity& e = Entities[n];
-    if ((e.Kind == 1 || e.Kind == 2) && cells.size() > 1) {
+    if ((e.Kind == KindHero || e.Kind == KindMonster) && cells.size() > 1) {
       out.push_back(Named(n) + " stands in " + std::to_string(cells.size()) +
                     " cells; it acts only from the last");
     }
-    if (e.Kind >= 1 && e.Kind <= 3 && e.Picture <= 0) {
+    if (e.Kind >= KindHero && e.Kind <= KindObject && e.Picture <= 0) {
       out.push_back(Named(n) + " at " + Cell(x, y) + " has picture " + std::to_string(e.Picture) +
                     ": it is not drawn");
     }
@@ -207,7 +207,7 @@ void CheckDoors(Findings& out) {
   bool redKey = false, blueKey = false;
   for (int n = 1; n <= EntityCount; ++n) {
     const SpecialEntity& e = Entities[n];
-    if (e.Kind < 1 || e.Kind > 3) continue;
+    if (e.Kind < KindHero || e.Kind > KindObject) continue;
     redKey = redKey || e.RedKeys > 0 || e.Effect[1] == 8;
     blueKey = blueKey || e.BlueKeys > 0 || e.Effect[1] == 9;
   }
@@ -251,7 +251,7 @@ void CheckReach(Findings& out) {
       if (!OnBoard(int16_t(nx), int16_t(ny)) || !Crossable(x, y, nx, ny)) continue;
       touched[ny][nx] = true;
       const int n = At(SpecialLayer, nx, ny);
-      if (HasRecord(n) && Entities[n].Kind == 3 && Entities[n].Effect[1] == 10) {
+      if (HasRecord(n) && Entities[n].Kind == KindObject && Entities[n].Effect[1] == 10) {
         const int tx = Entities[n].Effect[2], ty = Entities[n].Effect[3];
         if (OnBoard(int16_t(tx), int16_t(ty))) reach(tx, ty);
       }
@@ -264,10 +264,10 @@ void CheckReach(Findings& out) {
       const int n = At(SpecialLayer, x, y);
       if (!HasRecord(n)) continue;
       const SpecialEntity& e = Entities[n];
-      if (e.Kind == 2 && !touched[y][x]) {
+      if (e.Kind == KindMonster && !touched[y][x]) {
         out.push_back(Named(n) + " at " + Cell(x, y) + ": no path from the heroes reaches it");
       }
-      const bool wins = e.Kind <= 3 && (e.Effect[1] == 20 || e.Effect[1] == 21);
+      const bool wins = e.Kind <= KindObject && (e.Effect[1] == 20 || e.Effect[1] == 21);
       if (wins && !touched[y][x]) {
         out.push_back(Named(n) + " at " + Cell(x, y) +
                       " would win the quest, but no path from the heroes reaches it");
