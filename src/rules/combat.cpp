@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr uint8_t SummonedEntity = 9;
 constexpr int HighestPicture = 42;
 
 // Removes a figure that died from the board: a red mark, the kill sound, the bare floor.
@@ -72,7 +71,7 @@ void MagicalAttack(SpecialEntity& target, int16_t power, int16_t mind) {
   }
 }
 
-// Effect 11: uncovers an unseen cell and what can be seen from it.
+// EffectRevealCell: uncovers an unseen cell and what can be seen from it.
 void RevealCell(int16_t c, int16_t r) {
   if (!OnBoard(c, r) || CellOf(SeenLayer, c, r) != 0) return;
   DrawFloorCell(c, r, 1);
@@ -80,7 +79,7 @@ void RevealCell(int16_t c, int16_t r) {
 }
 
 // Carries out the effect code of an object taken by attacker a in (ax, ay); t is the
-// target entity, which code 16 replaces.
+// target entity, which EffectReplaceObject replaces.
 void CarryOutEffect(const int16_t effect[6], uint8_t a, int16_t& ax, int16_t& ay, int16_t& tx,
                     int16_t& ty, uint8_t& t) {
   SpecialEntity& attacker = Entities[a];
@@ -88,35 +87,35 @@ void CarryOutEffect(const int16_t effect[6], uint8_t a, int16_t& ax, int16_t& ay
   const int16_t c = effect[2];
   const int16_t r = effect[3];
   switch (effect[1]) {
-    case 2:
+    case EffectAddWalk:
       AddToValue(attacker.Walk, v);
       break;
-    case 3:
+    case EffectAddOffence:
       // Only the kind of attack the entity already has is strengthened.
       if (attacker.Off > 0 && v > 0) attacker.Off = int8_t(attacker.Off + v);
       if (attacker.Off < 0 && v < 0) attacker.Off = int8_t(attacker.Off + v);
       break;
-    case 4:
+    case EffectAddDefence:
       AddToValue(attacker.Def, v);
       break;
-    case 5:
+    case EffectAddLife:
       AddToValue(attacker.Life, v);
       break;
-    case 6:
+    case EffectAddMind:
       AddToValue(attacker.Mind, v);
       break;
-    case 7:
+    case EffectAddGold:
       attacker.Gold = int16_t(attacker.Gold + v);
       if (v < 0) SoundHit();
       if (attacker.Gold < 0) attacker.Gold = 0;
       break;
-    case 8:
+    case EffectRedKey:
       attacker.RedKeys = int8_t(attacker.RedKeys + 1);
       break;
-    case 9:
+    case EffectBlueKey:
       attacker.BlueKeys = int8_t(attacker.BlueKeys + 1);
       break;
-    case 10:  // teleport to a free cell
+    case EffectTeleport:
       if (OnBoard(c, r) && CellOf(SpecialLayer, c, r) == 0) {
         CellOf(SpecialLayer, ax, ay) = 0;
         DrawFloorCell(ax, ay, 1);
@@ -126,55 +125,55 @@ void CarryOutEffect(const int16_t effect[6], uint8_t a, int16_t& ax, int16_t& ay
         RevealFrom(ax, ay);
       }
       break;
-    case 11:
+    case EffectRevealCell:
       RevealCell(c, r);
       break;
-    case 12:
+    case EffectSummon:
       if (OnBoard(c, r) && CellOf(SpecialLayer, c, r) == 0) {
         CellOf(SpecialLayer, c, r) = SummonedEntity;
         if (CellOf(SeenLayer, c, r) != 0) DrawCell(c, r, 1);
       }
       break;
-    case 13:
+    case EffectSummonAndReveal:
       if (OnBoard(c, r) && CellOf(SpecialLayer, c, r) == 0) {
         CellOf(SpecialLayer, c, r) = SummonedEntity;
         DrawCell(c, r, 1);
         RevealFrom(c, r);
       }
       break;
-    case 14:
+    case EffectRevealBoard:
       RevealBoard(true);
       break;
-    case 15: {  // trap: strikes the one who set it off
+    case EffectTrap: {  // strikes the one who set it off
       int16_t virtualX = VirtualAttacker;
       int16_t power = v;
       ResolveAttack(virtualX, power, ax, ay);
       break;
     }
-    case 16:
+    case EffectReplaceObject:
       if (v >= 1 && v <= EntitySlots) {
         CellOf(SpecialLayer, tx, ty) = uint8_t(v);
         t = uint8_t(v);
       }
       break;
-    case 17:
+    case EffectBargains:
       BargainsShop(a);
       break;
-    case 18:
+    case EffectKillTaker:
       attacker.Life = 0;
       break;
-    case 19:
+    case EffectLoseQuest:
       QuestEndState = QuestLost;
       break;
-    case 20:
+    case EffectWinQuest:
       QuestEndState = QuestWon;
       break;
-    case 21:
+    case EffectWinAndRevealCell:
       QuestEndState = QuestWon;
       RevealCell(c, r);
       break;
     default:
-      break;  // 1 and codes above 21: only the use itself
+      break;  // EffectUseOnly and codes past HighestEffect: only the use itself
   }
 }
 
@@ -223,7 +222,7 @@ void ResolveAttack(int16_t& ax, int16_t& ay, int16_t& tx, int16_t& ty) {
       ShowMessage(target.Message2, 16);
     }
 
-    if (effect[1] > 0) {
+    if (effect[1] > EffectNone) {
       SoundUse();
       CarryOutEffect(effect, a, ax, ay, tx, ty, t);
       SpecialEntity& used = Entities[t];
@@ -232,7 +231,7 @@ void ResolveAttack(int16_t& ax, int16_t& ay, int16_t& tx, int16_t& ty) {
         // The low byte is the new picture; a number past the last picture changes nothing.
         const int8_t picture = int8_t(effect[5] & 0xFF);
         if (picture <= HighestPicture) used.Picture = picture;
-        if (effect[5] == 255) {
+        if (effect[5] == RemovedAfterUse) {
           CellOf(SpecialLayer, tx, ty) = 0;
           removed = true;
         }

@@ -9,6 +9,7 @@
 
 #include "board/board.h"
 #include "board/quest_reader.h"
+#include "rules/combat.h"
 #include "support/dump_reader.h"
 #include "support/machine_fixture.h"
 #include "support/replay_runner.h"
@@ -120,12 +121,14 @@ TEST_F(CampaignTest, TheCampaignUsesEveryMechanism) {
     fewerHeroes = fewerHeroes || HeroInPlay[1] + HeroInPlay[2] + HeroInPlay[3] + HeroInPlay[4] < 4;
     for (int n = 1; n <= EntityCount; ++n) {
       const SpecialEntity& e = Entities[n];
-      if (e.Effect[1] > 0) codes.insert(e.Effect[1]);
-      reusable = reusable || (e.Kind == KindObject && e.Effect[1] > 0 && e.Effect[4] != 0);
+      if (e.Effect[1] > EffectNone) codes.insert(e.Effect[1]);
+      reusable = reusable || (e.Kind == KindObject && e.Effect[1] > EffectNone && e.Effect[4] != 0);
       redOnMonster = redOnMonster || (e.Kind == KindMonster && e.RedKeys > 0);
       blueOnMonster = blueOnMonster || (e.Kind == KindMonster && e.BlueKeys > 0);
-      redInObject = redInObject || (e.Kind == KindObject && (e.RedKeys > 0 || e.Effect[1] == 8));
-      blueInObject = blueInObject || (e.Kind == KindObject && (e.BlueKeys > 0 || e.Effect[1] == 9));
+      redInObject =
+          redInObject || (e.Kind == KindObject && (e.RedKeys > 0 || e.Effect[1] == EffectRedKey));
+      blueInObject = blueInObject ||
+                     (e.Kind == KindObject && (e.BlueKeys > 0 || e.Effect[1] == EffectBlueKey));
     }
     for (uint8_t door : DoorLayer) {
       for (int bit : {DoorOpen, DoorRed, DoorBlue, DoorSecret}) {
@@ -133,7 +136,8 @@ TEST_F(CampaignTest, TheCampaignUsesEveryMechanism) {
       }
     }
   }
-  for (int code = 1; code <= 21; ++code) EXPECT_TRUE(codes.count(code)) << "effect " << code;
+  for (int code = EffectUseOnly; code <= HighestEffect; ++code)
+    EXPECT_TRUE(codes.count(code)) << "effect " << code;
   EXPECT_EQ(doorKinds.size(), 4u);
   EXPECT_TRUE(redOnMonster && blueOnMonster) << "keys carried by monsters";
   EXPECT_TRUE(redInObject && blueInObject) << "keys in chests";

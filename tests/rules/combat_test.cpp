@@ -143,10 +143,11 @@ TEST_P(ChestTest, IsUsedUpOnlyWithAnEffectAndNoKeepFlag) {
   EXPECT_EQ(Entities[1].Gold, c.goldAfterTwo) << c.what;
 }
 
-INSTANTIATE_TEST_SUITE_P(Chests, ChestTest,
-                         ::testing::Values(ChestCase{"effect 1, used up", 1, 0, KindScenery, 100},
-                                           ChestCase{"no effect, reusable", 0, 0, KindObject, 200},
-                                           ChestCase{"effect 1, kept", 1, 1, KindObject, 200}));
+INSTANTIATE_TEST_SUITE_P(
+    Chests, ChestTest,
+    ::testing::Values(ChestCase{"effect 1, used up", EffectUseOnly, 0, KindScenery, 100},
+                      ChestCase{"no effect, reusable", EffectNone, 0, KindObject, 200},
+                      ChestCase{"effect 1, kept", EffectUseOnly, 1, KindObject, 200}));
 
 enum class Field { Walk, Off, Def, Life, Mind, Gold, RedKeys, BlueKeys };
 
@@ -227,28 +228,30 @@ const std::vector<std::string> UsedAndHurt = {"use", "hit"};
 
 INSTANTIATE_TEST_SUITE_P(
     Effects, ValueEffectTest,
-    ::testing::Values(ValueCase{"walk up", 2, 2, Field::Walk, 3, 5, Used},
-                      ValueCase{"walk down stops at 0", 2, -5, Field::Walk, 3, 0, UsedAndHurt},
-                      ValueCase{"walk wraps as a byte, then stops at 0", 2, 10, Field::Walk, 120, 0,
-                                Used},
-                      ValueCase{"weapon strengthened", 3, 1, Field::Off, 2, 3, Used},
-                      ValueCase{"weapon not turned to magic", 3, -1, Field::Off, 2, 2, Used},
-                      ValueCase{"magic strengthened", 3, -1, Field::Off, -2, -3, Used},
-                      ValueCase{"magic not turned to weapon", 3, 1, Field::Off, -2, -2, Used},
-                      ValueCase{"no attack gains nothing", 3, 1, Field::Off, 0, 0, Used},
-                      ValueCase{"defence down stops at 0", 4, -1, Field::Def, 0, 0, UsedAndHurt},
-                      ValueCase{"life up", 5, 3, Field::Life, 5, 8, Used},
-                      ValueCase{"mind down", 6, -2, Field::Mind, 5, 3, UsedAndHurt},
-                      ValueCase{"gold up", 7, 30, Field::Gold, 20, 50, Used},
-                      ValueCase{"gold down stops at 0", 7, -50, Field::Gold, 20, 0, UsedAndHurt},
-                      ValueCase{"red key", 8, 0, Field::RedKeys, 0, 1, Used},
-                      ValueCase{"blue key", 9, 0, Field::BlueKeys, 2, 3, Used},
-                      ValueCase{"code 1 does nothing more", 1, 5, Field::Life, 5, 5, Used},
-                      ValueCase{"codes above 21 do nothing more", 22, 5, Field::Life, 5, 5, Used}));
+    ::testing::Values(
+        ValueCase{"walk up", EffectAddWalk, 2, Field::Walk, 3, 5, Used},
+        ValueCase{"walk down stops at 0", EffectAddWalk, -5, Field::Walk, 3, 0, UsedAndHurt},
+        ValueCase{"walk wraps as a byte, then stops at 0", EffectAddWalk, 10, Field::Walk, 120, 0,
+                  Used},
+        ValueCase{"weapon strengthened", EffectAddOffence, 1, Field::Off, 2, 3, Used},
+        ValueCase{"weapon not turned to magic", EffectAddOffence, -1, Field::Off, 2, 2, Used},
+        ValueCase{"magic strengthened", EffectAddOffence, -1, Field::Off, -2, -3, Used},
+        ValueCase{"magic not turned to weapon", EffectAddOffence, 1, Field::Off, -2, -2, Used},
+        ValueCase{"no attack gains nothing", EffectAddOffence, 1, Field::Off, 0, 0, Used},
+        ValueCase{"defence down stops at 0", EffectAddDefence, -1, Field::Def, 0, 0, UsedAndHurt},
+        ValueCase{"life up", EffectAddLife, 3, Field::Life, 5, 8, Used},
+        ValueCase{"mind down", EffectAddMind, -2, Field::Mind, 5, 3, UsedAndHurt},
+        ValueCase{"gold up", EffectAddGold, 30, Field::Gold, 20, 50, Used},
+        ValueCase{"gold down stops at 0", EffectAddGold, -50, Field::Gold, 20, 0, UsedAndHurt},
+        ValueCase{"red key", EffectRedKey, 0, Field::RedKeys, 0, 1, Used},
+        ValueCase{"blue key", EffectBlueKey, 0, Field::BlueKeys, 2, 3, Used},
+        ValueCase{"code 1 does nothing more", EffectUseOnly, 5, Field::Life, 5, 5, Used},
+        ValueCase{"codes above 21 do nothing more", HighestEffect + 1, 5, Field::Life, 5, 5,
+                  Used}));
 
 TEST_F(CombatTest, CodeEighteenKillsTheTakerWhoKeepsHisKind) {
   Place(1, 5, 5, 1);
-  Object(18);
+  Object(EffectKillTaker);
   Attack();
   EXPECT_EQ(Entities[1].Life, 0);
   EXPECT_EQ(Entities[1].Kind, KindHero);
@@ -269,7 +272,7 @@ TEST_P(TeleportTest, MovesTheTakerOnlyIntoAFreeCellOnTheBoard) {
   const TeleportCase& c = GetParam();
   std::memset(SeenLayer, 0, sizeof SeenLayer);
   Place(1, 5, 5, 1);
-  Object(10, c.c, c.r);
+  Object(EffectTeleport, c.c, c.r);
   if (c.occupied) Place(50, c.c, c.r, 3);
   Attack();
   EXPECT_EQ(attackerX, c.expectedX) << c.what;
@@ -292,7 +295,7 @@ TEST_F(CombatTest, BoardEffectsRevealAndSummon) {
   std::memset(SeenLayer, 0, sizeof SeenLayer);
   Area(15, 0, 25, 18, 2);
   Place(1, 5, 5, 1);
-  Object(11, 20, 3);
+  Object(EffectRevealCell, 20, 3);
   Attack();
   EXPECT_EQ(Seen(20, 3), 1);
   EXPECT_EQ(Seen(24, 17), 1);
@@ -300,21 +303,21 @@ TEST_F(CombatTest, BoardEffectsRevealAndSummon) {
 
   // 12 and 13 put entity 9 into a free cell; 13 also reveals from it.
   std::memset(SeenLayer, 0, sizeof SeenLayer);
-  Object(12, 20, 3);
+  Object(EffectSummon, 20, 3);
   Attack();
   EXPECT_EQ(Special(20, 3), 9);
   EXPECT_EQ(Seen(20, 3), 0);
-  Object(12, 20, 3);
+  Object(EffectSummon, 20, 3);
   Special(20, 3) = 33;
   Attack();
   EXPECT_EQ(Special(20, 3), 33);
-  Object(13, 21, 3);
+  Object(EffectSummonAndReveal, 21, 3);
   Attack();
   EXPECT_EQ(Special(21, 3), 9);
   EXPECT_EQ(Seen(24, 17), 1);
 
   // 14: everything.
-  Object(14);
+  Object(EffectRevealBoard);
   Attack();
   for (uint8_t seen : SeenLayer) ASSERT_EQ(seen, 1);
 }
@@ -322,14 +325,14 @@ TEST_F(CombatTest, BoardEffectsRevealAndSummon) {
 TEST_F(CombatTest, EffectCellsOffTheBoardDoNothing) {
   std::memset(SeenLayer, 0, sizeof SeenLayer);
   Place(1, 5, 5, 1);
-  for (int16_t code : {11, 12, 13}) {
+  for (int16_t code : {EffectRevealCell, EffectSummon, EffectSummonAndReveal}) {
     Object(code, 30, 3);
     Attack();
     Object(code, 3, 19);
     Attack();
   }
   for (uint8_t e : SpecialLayer) ASSERT_TRUE(e == 0 || e == 1 || e == 40);
-  Object(21, -1, 3);
+  Object(EffectWinAndRevealCell, -1, 3);
   Attack();
   EXPECT_EQ(QuestEndState, QuestWon);
   for (uint8_t seen : SeenLayer) ASSERT_EQ(seen, 0);
@@ -337,16 +340,16 @@ TEST_F(CombatTest, EffectCellsOffTheBoardDoNothing) {
 
 TEST_F(CombatTest, EndCodes) {
   Place(1, 5, 5, 1);
-  Object(19);
+  Object(EffectLoseQuest);
   Attack();
   EXPECT_EQ(QuestEndState, QuestLost);
   QuestEndState = QuestRunning;
-  Object(20);
+  Object(EffectWinQuest);
   Attack();
   EXPECT_EQ(QuestEndState, QuestWon);
   QuestEndState = QuestRunning;
   std::memset(SeenLayer, 0, sizeof SeenLayer);
-  Object(21, 10, 10);
+  Object(EffectWinAndRevealCell, 10, 10);
   Attack();
   EXPECT_EQ(QuestEndState, QuestWon);
   EXPECT_EQ(Seen(10, 10), 1);
@@ -357,7 +360,7 @@ TEST_F(CombatTest, CodeSixteenReplacesTheObject) {
   SpecialEntity& gate = Place(41, 0, 0, 3);  // stands elsewhere too
   gate.Picture = 8;
   Special(0, 0) = 0;
-  Object(16, 41, 0, 0, 12);
+  Object(EffectReplaceObject, 41, 0, 0, 12);
   Attack();
   EXPECT_EQ(Special(6, 5), 41);
   EXPECT_EQ(gate.Kind, KindScenery);  // used up in place of the object
@@ -367,7 +370,7 @@ TEST_F(CombatTest, CodeSixteenReplacesTheObject) {
 
   // With 255 the new entity leaves the board in the same call.
   gate.Kind = KindObject;
-  Object(16, 41, 0, 1, 255);
+  Object(EffectReplaceObject, 41, 0, 1, RemovedAfterUse);
   Attack();
   EXPECT_EQ(Special(6, 5), 0);
   EXPECT_EQ(gate.Picture, -1);
@@ -376,14 +379,14 @@ TEST_F(CombatTest, CodeSixteenReplacesTheObject) {
 TEST_F(CombatTest, CodeSixteenOutsideTheTableAndPicturesPastTheLastChangeNothing) {
   Place(1, 5, 5, 1);
   for (int16_t v : {0, 100, -3}) {
-    Object(16, v, 0, 1);
+    Object(EffectReplaceObject, v, 0, 1);
     Attack();
     EXPECT_EQ(Special(6, 5), 40) << v;
   }
-  Object(1, 0, 0, 1, 43);
+  Object(EffectUseOnly, 0, 0, 1, 43);
   Attack();
   EXPECT_EQ(Entities[40].Picture, 5);
-  Object(1, 0, 0, 1, 42);
+  Object(EffectUseOnly, 0, 0, 1, 42);
   Attack();
   EXPECT_EQ(Entities[40].Picture, 42);
 }
@@ -393,7 +396,7 @@ TEST_F(CombatTest, TrapStrikesTheMindAndTheOuterCallDecidesTheDeath) {
   for (uint32_t seed = 1; seed <= 30; ++seed) {
     SetUp();
     Place(1, 5, 5, 1, 0, 2, 0, 5, 3);
-    Object(15, -5);
+    Object(EffectTrap, -5);
     RandomSeed = seed * 104729;
     const int roll = NextRolls(5, 0).first;
     Attack();
@@ -410,7 +413,7 @@ TEST_F(CombatTest, TrapStrikesTheMindAndTheOuterCallDecidesTheDeath) {
 
 TEST_F(CombatTest, APhysicalTrapRollsAgainstTheHerosDefence) {
   Place(1, 5, 5, 1, 0, 2, 3, 5);
-  Object(15, 4);
+  Object(EffectTrap, 4);
   RandomSeed = 777;
   const auto [attack, defence] = NextRolls(4, 3);
   Attack();
@@ -424,7 +427,7 @@ TEST_F(CombatTest, AMonsterKillingAHeroTakesHisGoldAndHisEffect) {
   SpecialEntity& hero = Place(1, 6, 5, 1, 0, 0, 0, 0);
   hero.Gold = 60;
   hero.BlueKeys = 1;
-  hero.Effect[1] = 5;
+  hero.Effect[1] = EffectAddLife;
   hero.Effect[2] = 2;
   Attack();
   EXPECT_EQ(Special(6, 5), 0);
@@ -437,7 +440,7 @@ TEST_F(CombatTest, AMonsterKillingAHeroTakesHisGoldAndHisEffect) {
 TEST_F(CombatTest, CodeSeventeenOpensTheBargains) {
   Keys("Enter Esc");
   Place(1, 5, 5, 1).Gold = 30;
-  Object(17);
+  Object(EffectBargains);
   Attack();
   EXPECT_EQ(Entities[1].Mind, 6);  // ELIXER, the fifth item
   EXPECT_EQ(Entities[1].Gold, 0);
@@ -473,7 +476,7 @@ TEST_F(CombatTest, AnObjectTakenOffTheBoardLeavesOnlyItsFloor) {
   floor.Into(Pictures[1 + 2]);
   object.Into(Pictures[5 + 26]);
   Place(1, 5, 5, 1);
-  Object(8, 0, 0, 0, 255);  // a key: taken along, then gone from the board
+  Object(EffectRedKey, 0, 0, 0, RemovedAfterUse);  // a key: taken along, then gone from the board
   DrawCell(6, 5, 1);
   const uint16_t centre = GetPixelRaw(uint16_t(ColumnX[6] + 8), uint16_t(RowY[5] + 8));
   const uint32_t seed = RandomSeed;

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "gfx/video.h"
+#include "rules/combat.h"
 #include "rules/hero.h"
 #include "rules/rules_fixture.h"
 
@@ -148,7 +149,7 @@ TEST_F(HeroTest, OnlyTheSecondHeroNoticesTraps) {
   for (uint8_t hero : {1, 2}) {
     SetUp();
     Place(hero, 5, 5, 1, 3);
-    Place(40, 4, 5, 3).Effect[1] = 15;
+    Place(40, 4, 5, 3).Effect[1] = EffectTrap;
     Turn(hero, 5, 5, "Enter Bksp Bksp");
     EXPECT_EQ(Shown("You notice a trap mechanism on the target."), hero == 2) << int(hero);
   }
@@ -157,7 +158,7 @@ TEST_F(HeroTest, OnlyTheSecondHeroNoticesTraps) {
 TEST_F(HeroTest, AHeroMovedByAnEffectGoesOnFromTheNewCell) {
   Place(1, 5, 5, 1, 3);
   SpecialEntity& stone = Place(40, 4, 5, 3);
-  stone.Effect[1] = 10;
+  stone.Effect[1] = EffectTeleport;
   stone.Effect[2] = 12;
   stone.Effect[3] = 9;
   Turn(1, 5, 5, "Enter Enter Right Bksp");

@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "rules/combat.h"
 #include "rules/rules_fixture.h"
 #include "rules/turn.h"
 
@@ -96,7 +97,7 @@ TEST_F(TurnTest, TheFirstTurnGoesToEachOfTheFourHeroes) {
 TEST_F(TurnTest, KillingEveryMonsterWinsOnlyWithGoalOne) {
   Place(1, 5, 5, 1, 1);
   Place(30, 4, 5, 2, 0, 0, 0, 0);
-  Place(40, 6, 5, 3).Effect[1] = 19;
+  Place(40, 6, 5, 3).Effect[1] = EffectLoseQuest;
   Play("Space Enter Enter Bksp Enter Enter Enter");
   EXPECT_EQ(QuestEndState, QuestLost);
   EXPECT_EQ(Special(4, 5), 0);
@@ -106,7 +107,7 @@ TEST_F(TurnTest, KillingEveryMonsterWinsOnlyWithGoalOne) {
 TEST_F(TurnTest, AnEntityInTwoCellsActsFromTheLaterOne) {
   Place(1, 3, 3, 1, 1);
   Place(1, 8, 8, 1, 1);
-  Place(40, 9, 8, 3).Effect[1] = 20;
+  Place(40, 9, 8, 3).Effect[1] = EffectWinQuest;
   Play("Space Enter Enter gap 1 x x gap 200 Enter");
   EXPECT_EQ(QuestEndState, QuestWon);
   EXPECT_EQ(Special(3, 3), 1);
@@ -120,7 +121,7 @@ TEST_F(TurnTest, MonstersInUnseenCellsGetNoTurn) {
   Door(10, 5) = 0;
   Place(1, 5, 5, 1, 1);
   Place(30, 12, 5, 2, 5, 1);
-  Place(40, 6, 5, 3).Effect[1] = 19;
+  Place(40, 6, 5, 3).Effect[1] = EffectLoseQuest;
   Play("Space Enter Enter Enter");
   EXPECT_EQ(QuestEndState, QuestLost);
   EXPECT_EQ(Special(12, 5), 30);

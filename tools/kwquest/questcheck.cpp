@@ -6,14 +6,13 @@
 #include "board/board.h"
 #include "board/quest_reader.h"
 #include "console/runtime.h"
+#include "rules/combat.h"
 #include "shell/shell.h"
 #include "view/status.h"
 
 namespace {
 
 constexpr int HighestPicture = 42;
-constexpr int HighestEffect = 21;
-constexpr int RemoveFromBoard = 255;
 
 using Findings = std::vector<std::string>;
 
@@ -51,7 +50,12 @@ bool Crossable(int x, int y, int nx, int ny) {
 
 // An object that leaves the board when it is used.
 bool Vanishes(const SpecialEntity& e) {
-  return e.Effect[1] > 0 && e.Effect[5] == RemoveFromBoard;
+  return e.Effect[1] > EffectNone && e.Effect[5] == RemovedAfterUse;
+}
+
+// An entity that wins the quest when it is used.
+bool Wins(const SpecialEntity& e) {
+  return e.Effect[1] == EffectWinQuest || e.Effect[1] == EffectWinAndRevealCell;
 }
 
 // Whether a hero can ever walk through the cell: monsters can be killed, some objects go
@@ -96,26 +100,27 @@ void CheckRecords(Findings& out) {
     if (code > HighestEffect) {
       out.push_back(who + " has effect code " + std::to_string(code) + ", not 0 to 21");
     }
-    if (code > 0 && e.Kind == KindScenery) {
+    if (code > EffectNone && e.Kind == KindScenery) {
       out.push_back(who + " has effect code " + std::to_string(code) +
                     ", but Kind 4 can never be used");
     }
     const int after = e.Effect[5];
-    if (after > HighestPicture && after != RemoveFromBoard) {
+    if (after > HighestPicture && after != RemovedAfterUse) {
       out.push_back(who + ": the picture after use, " + std::to_string(after) + ", has no picture");
     }
     if (e.Orientation < 0 || e.Orientation > 2) {
       out.push_back(who + " has orientation " + std::to_string(e.Orientation) + ", not 0, 1 or 2");
     }
-    if (code >= 10 && code <= 13 && !OnBoard(e.Effect[2], e.Effect[3])) {
+    if (code >= EffectTeleport && code <= EffectSummonAndReveal &&
+        !OnBoard(e.Effect[2], e.Effect[3])) {
       out.push_back(who + ": effect " + std::to_string(code) + " points at " +
                     Cell(e.Effect[2], e.Effect[3]) + ", off the board");
     }
-    if ((code == 12 || code == 13) && !HasRecord(9)) {
+    if ((code == EffectSummon || code == EffectSummonAndReveal) && !HasRecord(SummonedEntity)) {
       out.push_back(who + ": effect " + std::to_string(code) +
                     " puts entity 9 on the board, which has no record");
     }
-    if (code == 16 && !HasRecord(e.Effect[2]) && e.Effect[2] != InvisibleBlock) {
+    if (code == EffectReplaceObject && !HasRecord(e.Effect[2]) && e.Effect[2] != InvisibleBlock) {
       out.push_back(who + ": effect 16 puts entity " + std::to_string(e.Effect[2]) +
                     " on the board, which has no record");
     }
@@ -208,8 +213,8 @@ void CheckDoors(Findings& out) {
   for (int n = 1; n <= EntityCount; ++n) {
     const SpecialEntity& e = Entities[n];
     if (e.Kind < KindHero || e.Kind > KindObject) continue;
-    redKey = redKey || e.RedKeys > 0 || e.Effect[1] == 8;
-    blueKey = blueKey || e.BlueKeys > 0 || e.Effect[1] == 9;
+    redKey = redKey || e.RedKeys > 0 || e.Effect[1] == EffectRedKey;
+    blueKey = blueKey || e.BlueKeys > 0 || e.Effect[1] == EffectBlueKey;
   }
   if (redDoor && !redKey) {
     out.push_back("a red door " + redAt + ", but no red key anywhere in the quest");
@@ -251,7 +256,8 @@ void CheckReach(Findings& out) {
       if (!OnBoard(int16_t(nx), int16_t(ny)) || !Crossable(x, y, nx, ny)) continue;
       touched[ny][nx] = true;
       const int n = At(SpecialLayer, nx, ny);
-      if (HasRecord(n) && Entities[n].Kind == KindObject && Entities[n].Effect[1] == 10) {
+      if (HasRecord(n) && Entities[n].Kind == KindObject &&
+          Entities[n].Effect[1] == EffectTeleport) {
         const int tx = Entities[n].Effect[2], ty = Entities[n].Effect[3];
         if (OnBoard(int16_t(tx), int16_t(ty))) reach(tx, ty);
       }
@@ -267,7 +273,7 @@ void CheckReach(Findings& out) {
       if (e.Kind == KindMonster && !touched[y][x]) {
         out.push_back(Named(n) + " at " + Cell(x, y) + ": no path from the heroes reaches it");
       }
-      const bool wins = e.Kind <= KindObject && (e.Effect[1] == 20 || e.Effect[1] == 21);
+      const bool wins = e.Kind <= KindObject && Wins(e);
       if (wins && !touched[y][x]) {
         out.push_back(Named(n) + " at " + Cell(x, y) +
                       " would win the quest, but no path from the heroes reaches it");
@@ -278,13 +284,11 @@ void CheckReach(Findings& out) {
   // An entity put on the board by another's effect may win too.
   for (int n = 1; n <= EntityCount; ++n) {
     const int code = Entities[n].Effect[1];
-    if (code == 12 || code == 13) {
-      canWin =
-          canWin || (HasRecord(9) && (Entities[9].Effect[1] == 20 || Entities[9].Effect[1] == 21));
+    if (code == EffectSummon || code == EffectSummonAndReveal) {
+      canWin = canWin || (HasRecord(SummonedEntity) && Wins(Entities[SummonedEntity]));
     }
-    if (code == 16 && HasRecord(Entities[n].Effect[2])) {
-      const int v = Entities[n].Effect[2];
-      canWin = canWin || Entities[v].Effect[1] == 20 || Entities[v].Effect[1] == 21;
+    if (code == EffectReplaceObject && HasRecord(Entities[n].Effect[2])) {
+      canWin = canWin || Wins(Entities[Entities[n].Effect[2]]);
     }
   }
   if (!canWin) {
