@@ -75,6 +75,10 @@ extern PString<12> QuestNames[100];  // 1 to 99
 
 // Game state and settings.
 extern uint8_t CurrentEntity;
+// The heroes' talents, by the entity number of the hero who has them: the one who spots the
+// trap mechanism on a target, and the one who notices the grooves of secret doors in walls.
+constexpr uint8_t TrapSpotter = 2;
+constexpr uint8_t GrooveSpotter = 3;
 extern uint8_t QuestEndState;
 // The values of QuestEndState: the quest goes on, was left from a menu (or the editor was
 // left), was lost, was won.

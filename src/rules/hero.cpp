@@ -128,7 +128,7 @@ uint8_t TargetEntity() {
 }
 
 void NoticeTrap() {
-  if (CurrentEntity == 2 && Entities[TargetEntity()].Effect[1] == EffectTrap) {
+  if (CurrentEntity == TrapSpotter && Entities[TargetEntity()].Effect[1] == EffectTrap) {
     ShowMessage("You notice a trap mechanism on the target.", 2);
   }
 }

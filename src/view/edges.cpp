@@ -19,7 +19,7 @@ uint8_t Floor(int x, int y) {
 void DrawCellEdges(int16_t x, int16_t y, int16_t walls) {
   if (!OnBoard(x, y)) return;
   int count = 0;
-  const bool searching = CurrentEntity == 3;
+  const bool searching = CurrentEntity == GrooveSpotter;
 
   if (walls >= 1) {
     const uint8_t v = Floor(x, y);

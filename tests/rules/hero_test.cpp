@@ -151,7 +151,8 @@ TEST_F(HeroTest, OnlyTheSecondHeroNoticesTraps) {
     Place(hero, 5, 5, 1, 3);
     Place(40, 4, 5, 3).Effect[1] = EffectTrap;
     Turn(hero, 5, 5, "Enter Bksp Bksp");
-    EXPECT_EQ(Shown("You notice a trap mechanism on the target."), hero == 2) << int(hero);
+    EXPECT_EQ(Shown("You notice a trap mechanism on the target."), hero == TrapSpotter)
+        << int(hero);
   }
 }
 
