@@ -9,6 +9,7 @@
 #include "rules/hero.h"
 #include "rules/monster.h"
 #include "shell/menus.h"
+#include "sound/effects.h"
 #include "sound/sound.h"
 #include "ui/dialogs.h"
 #include "view/cells.h"
@@ -16,9 +17,6 @@
 #include "view/visibility.h"
 
 namespace {
-
-constexpr int UseSample = 2;
-constexpr int WinSample = 5;
 
 // Sets `end` unless some cell of the board holds an entity of `kind`.
 void CheckEnd(uint8_t end, int8_t kind) {

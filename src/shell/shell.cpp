@@ -12,6 +12,7 @@
 #include "gfx/video.h"
 #include "rules/hero.h"
 #include "shell/menus.h"
+#include "sound/effects.h"
 #include "sound/sound.h"
 #include "ui/toolkit.h"
 #include "view/cells.h"
@@ -67,9 +68,8 @@ void LoadResources() {
 
   if (BlasterOn) {
     WriteLine("Loading sounds...");
-    static const char* samples[] = {"hit", "kill", "use", "fail", "click", "win", "walk", "door"};
-    for (int slot = 0; slot < 8; ++slot) {
-      LoadSample(std::string("SOUND\\") + samples[slot] + ".wav", slot);
+    for (int slot = 0; slot < GameSamples; ++slot) {
+      LoadSample(std::string("SOUND\\") + SampleNames[slot] + ".wav", slot);
     }
     SetupPlayback(11025, 8, 2, 4);
     StartPlayback();

@@ -13,6 +13,7 @@
 #include "gfx/bitmap.h"
 #include "gfx/font.h"
 #include "platform/machine.h"
+#include "sound/effects.h"
 #include "sound/sound.h"
 #include "support/machine_fixture.h"
 
@@ -80,11 +81,10 @@ TEST_F(GameDataLoadTest, FontFillsAllGlyphsOfTheGameSlot) {
 }
 
 TEST_F(GameDataLoadTest, EverySampleFillsItsSlot) {
-  const char* files[8] = {"hit", "kill", "use", "fail", "click", "win", "walk", "door"};
-  for (int n = 0; n < 8; ++n) {
-    SCOPED_TRACE(files[n]);
+  for (int n = 0; n < GameSamples; ++n) {
+    SCOPED_TRACE(SampleNames[n]);
     // LoadSample keeps only 8-bit mono 11025 Hz samples, so a filled slot is a fit one
-    LoadSample(std::string("SOUND\\") + files[n] + ".wav", n);
+    LoadSample(std::string("SOUND\\") + SampleNames[n] + ".wav", n);
     EXPECT_GT(Samples[n].size, 0u);
     EXPECT_EQ(Samples[n].rate, 11025);
     EXPECT_EQ(Samples[n].bits, 8);

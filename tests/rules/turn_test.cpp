@@ -5,6 +5,7 @@
 #include "rules/combat.h"
 #include "rules/rules_fixture.h"
 #include "rules/turn.h"
+#include "sound/effects.h"
 
 namespace {
 
@@ -134,8 +135,8 @@ TEST_F(TurnTest, MonstersInUnseenCellsGetNoTurn) {
 TEST_F(TurnTest, StartAndVictorySamplesWithTheCard) {
   static uint8_t use[64], win[64];
   auto withCard = [&] {
-    Samples[2] = SampleSlot{sizeof use, use, 11025, 8, 1};
-    Samples[5] = SampleSlot{sizeof win, win, 11025, 8, 1};
+    Samples[UseSample] = SampleSlot{sizeof use, use, 11025, 8, 1};
+    Samples[WinSample] = SampleSlot{sizeof win, win, 11025, 8, 1};
     BlasterOn = 1;
   };
   withCard();
