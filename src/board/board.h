@@ -35,6 +35,9 @@ constexpr int8_t KindMonster = 2;
 constexpr int8_t KindObject = 3;
 constexpr int8_t KindScenery = 4;
 
+// Entity pictures are numbered 1 to HighestPicture; any other number shows none.
+constexpr int HighestPicture = 42;
+
 struct SpecialEntity {
   PString<13> Name;
   int8_t Picture = 0;

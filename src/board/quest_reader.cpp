@@ -15,7 +15,6 @@ namespace {
 constexpr int FloorCount = BoardRows * BoardColumns;
 constexpr int DoorCount = DoorRows * DoorColumns;
 constexpr int HighestFloor = 24;
-constexpr int HighestPicture = 42;
 
 // The state of one read.
 DosFile g_file;

@@ -393,7 +393,7 @@ void DescribeItem(int16_t item) {
     if (slot >= 1 && slot <= 68 && Pictures[slot].palette) {
       std::memcpy(DrawingPalette, Pictures[slot].palette, 768);
     }
-    if (e.Picture > 0 && e.Picture <= 42) {
+    if (e.Picture > 0 && e.Picture <= HighestPicture) {
       DrawTile(682, 102, Pictures[e.Picture + 26].image, e.Shadow, e.Orientation);
     }
   }

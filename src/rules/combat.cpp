@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr int HighestPicture = 42;
-
 // Removes a figure that died from the board: a red mark, the kill sound, the bare floor.
 void RemoveFallen(int16_t x, int16_t y) {
   CellOf(SpecialLayer, x, y) = 0;

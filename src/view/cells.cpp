@@ -13,7 +13,6 @@
 namespace {
 
 constexpr int FloorPictures = 24;
-constexpr int EntityPictures = 42;
 
 uint8_t Floor(int x, int y) {
   return FloorLayer[y * BoardColumns + x];
@@ -57,7 +56,7 @@ const PictureSlot* FloorPicture(int v) {
   return v >= 1 && v <= FloorPictures ? Loaded(v + 2) : nullptr;
 }
 const PictureSlot* EntityPicture(int n) {
-  return n >= 1 && n <= EntityPictures ? Loaded(n + 26) : nullptr;
+  return n >= 1 && n <= HighestPicture ? Loaded(n + 26) : nullptr;
 }
 
 // The darkening of a cell next to another area; at the board's top and left border a floor

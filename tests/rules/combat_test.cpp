@@ -383,12 +383,12 @@ TEST_F(CombatTest, CodeSixteenOutsideTheTableAndPicturesPastTheLastChangeNothing
     Attack();
     EXPECT_EQ(Special(6, 5), 40) << v;
   }
-  Object(EffectUseOnly, 0, 0, 1, 43);
+  Object(EffectUseOnly, 0, 0, 1, HighestPicture + 1);
   Attack();
   EXPECT_EQ(Entities[40].Picture, 5);
-  Object(EffectUseOnly, 0, 0, 1, 42);
+  Object(EffectUseOnly, 0, 0, 1, HighestPicture);
   Attack();
-  EXPECT_EQ(Entities[40].Picture, 42);
+  EXPECT_EQ(Entities[40].Picture, HighestPicture);
 }
 
 TEST_F(CombatTest, TrapStrikesTheMindAndTheOuterCallDecidesTheDeath) {

@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr int HighestPicture = 42;
-
 using Findings = std::vector<std::string>;
 
 std::string Cell(int x, int y) {
