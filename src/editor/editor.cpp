@@ -6,6 +6,7 @@
 #include "board/quest_reader.h"
 #include "board/quest_writer.h"
 #include "console/console.h"
+#include "console/keys.h"
 #include "console/runtime.h"
 #include "gfx/bitmap.h"
 #include "gfx/font.h"
@@ -137,12 +138,12 @@ void HandleKey() {
   LastKey = ReadKey();
   g_changed = false;
   switch (LastKey) {
-    case 75:
-    case 77:
-    case 80:
-    case 72: {
-      int16_t nx = g_cursorX + (LastKey == 75 ? -1 : LastKey == 77 ? 1 : 0);
-      int16_t ny = g_cursorY + (LastKey == 72 ? -1 : LastKey == 80 ? 1 : 0);
+    case KeyLeft:
+    case KeyRight:
+    case KeyDown:
+    case KeyUp: {
+      int16_t nx = g_cursorX + (LastKey == KeyLeft ? -1 : LastKey == KeyRight ? 1 : 0);
+      int16_t ny = g_cursorY + (LastKey == KeyUp ? -1 : LastKey == KeyDown ? 1 : 0);
       if (OnBoard(nx, ny)) {
         g_cursorX = nx;
         g_cursorY = ny;
@@ -151,62 +152,62 @@ void HandleKey() {
       if (MousePresent) SetMousePos(int16_t(100 * g_cursorX), int16_t(100 * g_cursorY));
       break;
     }
-    case 81:
+    case KeyPageDown:
       if (SelectedItem < LastItem) DescribeItem(++SelectedItem);
       break;
-    case 73:
+    case KeyPageUp:
       if (SelectedItem > 1) {
         if (SelectedItem > LastItem) SelectedItem = int16_t(LastItem + 1);
         DescribeItem(--SelectedItem);
       }
       break;
-    case 71:
+    case KeyHome:
       SelectedItem = 1;
       DescribeItem(SelectedItem);
       break;
-    case 79:
+    case KeyEnd:
       SelectedItem = LastItem;
       DescribeItem(SelectedItem);
       break;
-    case 101:
+    case KeyEyedropper:
       Sample();
       break;
-    case 8:
+    case KeyBackspace:
       Special(g_cursorX, g_cursorY) = 0;
       g_changed = true;
       break;
-    case 115:
+    case KeyScreenshot:
       TakeScreenshot();
       ShowMessage("Screenshot saved to file.", 2);
       break;
-    case 13:
+    case KeyEnter:
       Apply();
       break;
-    case 52:
-    case 56:
-    case 54:
-    case 50:
+    case KeyDoorWest:
+    case KeyDoorNorth:
+    case KeyDoorEast:
+    case KeyDoorSouth:
       CycleDoorEdge(g_cursorX, g_cursorY,
-                    LastKey == 52   ? 1
-                    : LastKey == 56 ? 2
-                    : LastKey == 54 ? 3
-                                    : 4);
+                    LastKey == KeyDoorWest    ? 1
+                    : LastKey == KeyDoorNorth ? 2
+                    : LastKey == KeyDoorEast  ? 3
+                                              : 4);
       g_changed = true;
       break;
-    case 98:
+    case KeyBlock:
       Special(g_cursorX, g_cursorY) = InvisibleBlock;
       g_changed = true;
       break;
-    case 100:
+    case KeyDeleteAll:
       DeleteAll();
       break;
-    case 114:
+    case KeyRedraw:
       RedrawEditBoard();
       break;
-    case 109:
+    case KeyMarkBlocked:
       MarkBlockedCells();
       break;
-    case 27:
+    case KeyEscape:
       EditMenu();
       break;
     default:

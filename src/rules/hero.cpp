@@ -24,8 +24,6 @@ uint8_t LastKey;
 
 namespace {
 
-constexpr uint8_t KeyScreenshot = 's';
-
 constexpr int16_t PanelX = 682;
 constexpr int16_t PanelY = 68;
 constexpr int16_t NoTarget = 255;
