@@ -46,7 +46,7 @@ bool OnBoard(int16_t x, int16_t y) {
 
 void DecodeDoorCell(uint8_t x, uint8_t y) {
   for (uint8_t& bit : DoorBits) bit = 0;
-  int v = DoorLayer[y * DoorColumns + x];
+  int v = DoorOf(x, y);
   for (int i = 8; i >= 1; --i) {
     int weight = 1 << (i - 1);
     if (v >= weight) {

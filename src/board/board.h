@@ -13,14 +13,30 @@ constexpr int DoorRows = 20;
 constexpr int EntitySlots = 99;
 constexpr int InvisibleBlock = 99;
 
-// The QuestMap: the five layers of the board. A cell (x, y) is element y * 26 + x; the door layer
-// holds cell edges, element y * 27 + x: the low nibble is the west edge of the cell, the high
-// nibble its north edge.
+// The QuestMap: the five layers of the board. A cell (x, y) is element CellIndex(x, y); the
+// door layer holds cell edges, element DoorIndex(x, y): the low nibble is the west edge of the
+// cell, the high nibble its north edge. The door layer has a column and a row more than the
+// board, for the east edges of the last column and the south edges of the last row.
 extern uint8_t FloorLayer[BoardRows * BoardColumns];
 extern uint8_t DoorLayer[DoorRows * DoorColumns];
 extern uint8_t SpecialLayer[BoardRows * BoardColumns];
 extern uint8_t WorkLayer[BoardRows * BoardColumns];
 extern uint8_t SeenLayer[BoardRows * BoardColumns];
+
+constexpr int CellIndex(int x, int y) {
+  return y * BoardColumns + x;
+}
+constexpr int DoorIndex(int x, int y) {
+  return y * DoorColumns + x;
+}
+// The byte of cell (x, y) of a board layer; the caller keeps (x, y) on the board.
+inline uint8_t& CellOf(uint8_t* layer, int x, int y) {
+  return layer[CellIndex(x, y)];
+}
+// The door byte of cell (x, y): its west and north edges.
+inline uint8_t& DoorOf(int x, int y) {
+  return DoorLayer[DoorIndex(x, y)];
+}
 
 // Door bits of one nibble.
 constexpr uint8_t DoorOpen = 1;
@@ -62,6 +78,12 @@ struct SpecialEntity {
 
 // Entries 1 to 99; entry 0 is never used (0 is an empty cell).
 extern SpecialEntity Entities[EntitySlots + 1];
+
+// The kind of the entity standing in (x, y); 0 for an empty cell.
+inline int8_t KindAt(int x, int y) {
+  uint8_t e = CellOf(SpecialLayer, x, y);
+  return e == 0 ? int8_t(0) : Entities[e].Kind;
+}
 
 // The quest header.
 extern PString<40> QuestTitle;

@@ -48,13 +48,6 @@ namespace {
 
 const bool g_started = (ResetEditorState(), true);
 
-uint8_t& Special(int16_t x, int16_t y) {
-  return SpecialLayer[y * BoardColumns + x];
-}
-uint8_t& Floor(int16_t x, int16_t y) {
-  return FloorLayer[y * BoardColumns + x];
-}
-
 void UseGuiPalette() {
   std::memcpy(DrawingPalette, GuiPicture.palette, 768);
 }
@@ -78,18 +71,18 @@ void FrameForEntity(bool entity) {
 
 void Apply() {
   if (SelectedItem < 25) {
-    Floor(g_cursorX, g_cursorY) = uint8_t(SelectedItem);
+    CellOf(FloorLayer, g_cursorX, g_cursorY) = uint8_t(SelectedItem);
   } else if (SelectedItem == 25) {
-    Special(g_cursorX, g_cursorY) = InvisibleBlock;
+    CellOf(SpecialLayer, g_cursorX, g_cursorY) = InvisibleBlock;
   } else {
-    Special(g_cursorX, g_cursorY) = uint8_t(SelectedItem - 25);
+    CellOf(SpecialLayer, g_cursorX, g_cursorY) = uint8_t(SelectedItem - 25);
   }
   g_changed = true;
 }
 
 void Sample() {
-  uint8_t n = Special(g_cursorX, g_cursorY);
-  SelectedItem = n != 0 ? int16_t(n + 25) : int16_t(Floor(g_cursorX, g_cursorY));
+  uint8_t n = CellOf(SpecialLayer, g_cursorX, g_cursorY);
+  SelectedItem = n != 0 ? int16_t(n + 25) : int16_t(CellOf(FloorLayer, g_cursorX, g_cursorY));
   DescribeItem(SelectedItem);
 }
 
@@ -121,7 +114,7 @@ void MarkBlockedCells() {
   SetFillColour(16);
   for (int16_t y = 0; y < BoardRows; ++y) {
     for (int16_t x = 0; x < BoardColumns; ++x) {
-      if (Special(x, y) == 0) continue;
+      if (CellOf(SpecialLayer, x, y) == 0) continue;
       Bar(uint16_t(ColumnX[x] + 10), uint16_t(RowY[y] + 10), uint16_t(ColumnX[x] + 14),
           uint16_t(RowY[y] + 14));
     }
@@ -173,7 +166,7 @@ void HandleKey() {
       Sample();
       break;
     case KeyBackspace:
-      Special(g_cursorX, g_cursorY) = 0;
+      CellOf(SpecialLayer, g_cursorX, g_cursorY) = 0;
       g_changed = true;
       break;
     case KeyScreenshot:
@@ -195,7 +188,7 @@ void HandleKey() {
       g_changed = true;
       break;
     case KeyBlock:
-      Special(g_cursorX, g_cursorY) = InvisibleBlock;
+      CellOf(SpecialLayer, g_cursorX, g_cursorY) = InvisibleBlock;
       g_changed = true;
       break;
     case KeyDeleteAll:
@@ -245,7 +238,7 @@ void EditQuest() {
   QuestEndState = QuestRunning;
   RedrawTitle = true;
   g_changed = false;
-  bool entity = Special(0, 0) != 0;
+  bool entity = CellOf(SpecialLayer, 0, 0) != 0;
   FrameForEntity(entity);
   g_lastFrameTime = 0;
   DescribeItem(1);
@@ -285,7 +278,7 @@ void EditQuest() {
         } else if (buttons == 2) {
           Sample();
         } else if (buttons > 2) {
-          Special(g_cursorX, g_cursorY) = 0;
+          CellOf(SpecialLayer, g_cursorX, g_cursorY) = 0;
         }
       }
     }
@@ -297,13 +290,13 @@ void EditQuest() {
     }
 
     if (g_changed) {
-      uint8_t old = Special(oldX, oldY);
+      uint8_t old = CellOf(SpecialLayer, oldX, oldY);
       if (old >= 1 && old <= 98) {
         DrawCell(oldX, oldY, 0);
       } else {
         DrawFloorCell(oldX, oldY, 0);
       }
-      bool holds = Special(g_cursorX, g_cursorY) != 0;
+      bool holds = CellOf(SpecialLayer, g_cursorX, g_cursorY) != 0;
       if (holds) {
         DrawCell(g_cursorX, g_cursorY, 0);
       } else {
@@ -359,7 +352,7 @@ void RedrawEditBoard() {
   for (int i = 0; i <= BoardColumns; ++i) Line(uint16_t(ColumnX[i]), 11, uint16_t(ColumnX[i]), 486);
   for (int16_t y = 0; y < BoardRows; ++y) {
     for (int16_t x = 0; x < BoardColumns; ++x) {
-      uint8_t n = Special(x, y);
+      uint8_t n = CellOf(SpecialLayer, x, y);
       if (n == 0 || n == InvisibleBlock) DrawFloorCell(x, y, 0);
     }
   }
@@ -407,7 +400,7 @@ void CycleDoorEdge(int16_t x, int16_t y, int16_t side) {
   int16_t cx = side == 3 ? int16_t(x + 1) : x;
   int16_t cy = side == 4 ? int16_t(y + 1) : y;
   DecodeDoorCell(uint8_t(cx), uint8_t(cy));
-  uint8_t& door = DoorLayer[cy * DoorColumns + cx];
+  uint8_t& door = DoorOf(cx, cy);
   // none -> plain -> red -> blue -> secret -> none; every rule looks at the bits as they
   // were before any change.
   int low = side == 1 || side == 3 ? 1 : 5;

@@ -15,7 +15,7 @@ namespace {
 constexpr int FloorPictures = 24;
 
 uint8_t Floor(int x, int y) {
-  return FloorLayer[y * BoardColumns + x];
+  return CellOf(FloorLayer, x, y);
 }
 
 // Screen x of the left edge of column i and y of the top edge of row j; the outer edge lines
@@ -95,7 +95,7 @@ void DrawFloorCell(int16_t x, int16_t y, int16_t shaded) {
 
 void DrawCell(int16_t x, int16_t y, int16_t shaded) {
   if (!OnBoard(x, y)) return;
-  const int e = SpecialLayer[y * BoardColumns + x];
+  const int e = CellOf(SpecialLayer, x, y);
   if (e == 0 || e > EntitySlots) return;
   const SpecialEntity& entity = Entities[e];
   if (entity.Picture <= 0) return;

@@ -11,7 +11,7 @@ constexpr uint8_t WallColour = 1;
 constexpr uint8_t MarkColours[4] = {41, 20, 36, 40};
 
 uint8_t Floor(int x, int y) {
-  return FloorLayer[y * BoardColumns + x];
+  return CellOf(FloorLayer, x, y);
 }
 
 }  // namespace

@@ -92,7 +92,7 @@ TEST_F(PlacementTest, EveryPictureStaysInTheCellsItCovers) {
       e.Orientation = int8_t(p.orientation);
       e.Shadow = int8_t(p.shadow);
       e.Brightness = 0;
-      SpecialLayer[slotY * BoardColumns + slotX] = uint8_t(n);
+      CellOf(SpecialLayer, slotX, slotY) = uint8_t(n);
       DrawCell(int16_t(slotX), int16_t(slotY), 1);
 
       // the covered cells with their inner lines: from the first cell's top-left line to

@@ -24,7 +24,7 @@ TEST(BoardTest, DecodeDoorCellSplitsTheBitsAndCountsEachNibble) {
   };
   // The last cell of the door layer: the south edge of row 18 and the east edge of column 25.
   for (const Case& c : cases) {
-    DoorLayer[19 * 27 + 26] = c.byte;
+    DoorOf(26, 19) = c.byte;
     DecodeDoorCell(26, 19);
     for (int i = 0; i < 8; ++i)
       EXPECT_EQ(DoorBits[i + 1], c.bits[i]) << int(c.byte) << " bit " << i;

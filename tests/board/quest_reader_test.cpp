@@ -180,7 +180,7 @@ TEST_F(ReaderTest, WithoutAMapPartTheBoardIsTheDefaultPattern) {
   EXPECT_TRUE(QuestLoaded);  // the last record, ended by the end of the file, does not count
   EXPECT_EQ(EntityCount, 3);
   EXPECT_FALSE(MapSectionSeen);
-  auto floor = [](int x, int y) { return int(FloorLayer[y * BoardColumns + x]); };
+  auto floor = [](int x, int y) { return int(CellOf(FloorLayer, x, y)); };
   EXPECT_EQ(floor(0, 0), 2);
   EXPECT_EQ(floor(25, 18), 6);
   EXPECT_EQ(floor(6, 4), 2);  // 6 / 13 and 4 / 9.5 round down

@@ -92,10 +92,10 @@ class ViewTest : public MachineTest {
     LoadPicture(p + 26, std::move(image));
   }
 
-  static uint8_t& Floor(int x, int y) { return FloorLayer[y * BoardColumns + x]; }
-  static uint8_t& Special(int x, int y) { return SpecialLayer[y * BoardColumns + x]; }
-  static uint8_t& Seen(int x, int y) { return SeenLayer[y * BoardColumns + x]; }
-  static uint8_t& Door(int x, int y) { return DoorLayer[y * DoorColumns + x]; }
+  static uint8_t& Floor(int x, int y) { return CellOf(FloorLayer, x, y); }
+  static uint8_t& Special(int x, int y) { return CellOf(SpecialLayer, x, y); }
+  static uint8_t& Seen(int x, int y) { return CellOf(SeenLayer, x, y); }
+  static uint8_t& Door(int x, int y) { return DoorOf(x, y); }
 
   // The random term the next floor draw will add, without using it up.
   static int NextRandomTerm() {

@@ -18,14 +18,6 @@ std::string Cell(int x, int y) {
   return "(" + std::to_string(x) + ", " + std::to_string(y) + ")";
 }
 
-uint8_t& At(uint8_t* layer, int x, int y) {
-  return layer[y * BoardColumns + x];
-}
-
-uint8_t DoorByte(int x, int y) {
-  return DoorLayer[y * DoorColumns + x];
-}
-
 std::string Named(int n) {
   return "entity " + std::to_string(n) + " (" + Entities[n].Name.str() + ")";
 }
@@ -36,14 +28,14 @@ bool HasRecord(int n) {
 
 // The door nibble on the edge between two neighbouring cells of the board.
 int EdgeDoors(int x, int y, int nx, int ny) {
-  if (nx < x) return DoorByte(x, y) & 15;
-  if (nx > x) return DoorByte(nx, y) & 15;
-  if (ny < y) return DoorByte(x, y) >> 4;
-  return DoorByte(x, ny) >> 4;
+  if (nx < x) return DoorOf(x, y) & 15;
+  if (nx > x) return DoorOf(nx, y) & 15;
+  if (ny < y) return DoorOf(x, y) >> 4;
+  return DoorOf(x, ny) >> 4;
 }
 
 bool Crossable(int x, int y, int nx, int ny) {
-  return At(FloorLayer, x, y) == At(FloorLayer, nx, ny) || EdgeDoors(x, y, nx, ny) != 0;
+  return CellOf(FloorLayer, x, y) == CellOf(FloorLayer, nx, ny) || EdgeDoors(x, y, nx, ny) != 0;
 }
 
 // An object that leaves the board when it is used.
@@ -59,7 +51,7 @@ bool Wins(const SpecialEntity& e) {
 // Whether a hero can ever walk through the cell: monsters can be killed, some objects go
 // away when used; furniture, invisible blocks and lasting objects stay in the way.
 bool Passable(int x, int y) {
-  const int n = At(SpecialLayer, x, y);
+  const int n = CellOf(SpecialLayer, x, y);
   if (n == 0) return true;
   if (n == InvisibleBlock || !HasRecord(n)) return false;
   const SpecialEntity& e = Entities[n];
@@ -137,7 +129,7 @@ std::map<int, std::vector<std::pair<int, int>>> Places() {
   std::map<int, std::vector<std::pair<int, int>>> places;
   for (int y = 0; y < BoardRows; ++y) {
     for (int x = 0; x < BoardColumns; ++x) {
-      if (int n = At(SpecialLayer, x, y)) places[n].push_back({x, y});
+      if (int n = CellOf(SpecialLayer, x, y)) places[n].push_back({x, y});
     }
   }
   return places;
@@ -183,11 +175,11 @@ void CheckDoors(Findings& out) {
   };
   for (int y = 0; y < DoorRows; ++y) {
     for (int x = 0; x < DoorColumns; ++x) {
-      const int west = DoorByte(x, y) & 15, north = DoorByte(x, y) >> 4;
+      const int west = DoorOf(x, y) & 15, north = DoorOf(x, y) >> 4;
       if (west) {
         if (y >= BoardRows || x == 0 || x == BoardColumns) {
           out.push_back("a door on the board's outer edge, west nibble of edge cell " + Cell(x, y));
-        } else if (At(FloorLayer, x - 1, y) == At(FloorLayer, x, y)) {
+        } else if (CellOf(FloorLayer, x - 1, y) == CellOf(FloorLayer, x, y)) {
           out.push_back("the door between " + Cell(x - 1, y) + " and " + Cell(x, y) +
                         " joins one floor area: it does nothing");
         } else {
@@ -198,7 +190,7 @@ void CheckDoors(Findings& out) {
         if (x >= BoardColumns || y == 0 || y == BoardRows) {
           out.push_back("a door on the board's outer edge, north nibble of edge cell " +
                         Cell(x, y));
-        } else if (At(FloorLayer, x, y - 1) == At(FloorLayer, x, y)) {
+        } else if (CellOf(FloorLayer, x, y - 1) == CellOf(FloorLayer, x, y)) {
           out.push_back("the door between " + Cell(x, y - 1) + " and " + Cell(x, y) +
                         " joins one floor area: it does nothing");
         } else {
@@ -239,7 +231,7 @@ void CheckReach(Findings& out) {
   for (int j = 1; j <= 4; ++j) anyInPlay = anyInPlay || HeroInPlay[j] == 1;
   for (int y = 0; y < BoardRows; ++y) {
     for (int x = 0; x < BoardColumns; ++x) {
-      const int n = At(SpecialLayer, x, y);
+      const int n = CellOf(SpecialLayer, x, y);
       if (n >= 1 && n <= 4 && n <= EntityCount && (!anyInPlay || HeroInPlay[n] == 1)) {
         reach(x, y);
       }
@@ -253,7 +245,7 @@ void CheckReach(Findings& out) {
       const int nx = x + dx[d], ny = y + dy[d];
       if (!OnBoard(int16_t(nx), int16_t(ny)) || !Crossable(x, y, nx, ny)) continue;
       touched[ny][nx] = true;
-      const int n = At(SpecialLayer, nx, ny);
+      const int n = CellOf(SpecialLayer, nx, ny);
       if (HasRecord(n) && Entities[n].Kind == KindObject &&
           Entities[n].Effect[1] == EffectTeleport) {
         const int tx = Entities[n].Effect[2], ty = Entities[n].Effect[3];
@@ -265,7 +257,7 @@ void CheckReach(Findings& out) {
   bool canWin = QuestGoal == 1;
   for (int y = 0; y < BoardRows; ++y) {
     for (int x = 0; x < BoardColumns; ++x) {
-      const int n = At(SpecialLayer, x, y);
+      const int n = CellOf(SpecialLayer, x, y);
       if (!HasRecord(n)) continue;
       const SpecialEntity& e = Entities[n];
       if (e.Kind == KindMonster && !touched[y][x]) {
