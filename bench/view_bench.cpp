@@ -41,8 +41,8 @@ void SetUpBoard() {
   InitEntityDefaults();
   for (int slot = 3; slot <= 68; ++slot) {
     g_images[slot] = slot <= 26 ? Block(24, 24, slot) : Block(20, 20, slot);
-    g_palettes[slot].assign(768, 0);
-    for (int i = 0; i < 768; ++i) g_palettes[slot][i] = uint8_t((i * 5 + slot) % 64);
+    g_palettes[slot].assign(PaletteBytes, 0);
+    for (int i = 0; i < PaletteBytes; ++i) g_palettes[slot][i] = uint8_t((i * 5 + slot) % 64);
     Pictures[slot].image = g_images[slot].data();
     Pictures[slot].palette = g_palettes[slot].data();
     Pictures[slot].Size = uint32_t(g_images[slot].size());

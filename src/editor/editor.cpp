@@ -48,10 +48,6 @@ namespace {
 
 const bool g_started = (ResetEditorState(), true);
 
-void UseGuiPalette() {
-  std::memcpy(DrawingPalette, GuiPicture.palette, 768);
-}
-
 void ThrowAwayKeys() {
   while (KeyPressed()) ReadKey();
 }
@@ -110,7 +106,7 @@ void DeleteAll() {
 }
 
 void MarkBlockedCells() {
-  UseGuiPalette();
+  UseInterfacePalette();
   SetFillColour(16);
   for (int16_t y = 0; y < BoardRows; ++y) {
     for (int16_t x = 0; x < BoardColumns; ++x) {
@@ -223,7 +219,7 @@ void EditQuest() {
     std::memset(SpecialLayer, 0, sizeof SpecialLayer);
     std::memset(DoorLayer, 0, sizeof DoorLayer);
   }
-  UseGuiPalette();
+  UseInterfacePalette();
   SetFillColour(15);
   Bar(11, 11, 661, 486);
   for (int16_t y = 0; y < BoardRows; ++y) {
@@ -346,7 +342,7 @@ void EditMenu() {
 }
 
 void RedrawEditBoard() {
-  UseGuiPalette();
+  UseInterfacePalette();
   SetColour(15);
   for (int j = 0; j <= BoardRows; ++j) Line(11, uint16_t(RowY[j]), 661, uint16_t(RowY[j]));
   for (int i = 0; i <= BoardColumns; ++i) Line(uint16_t(ColumnX[i]), 11, uint16_t(ColumnX[i]), 486);
@@ -363,14 +359,14 @@ void RedrawEditBoard() {
 }
 
 void DescribeItem(int16_t item) {
-  UseGuiPalette();
+  UseInterfacePalette();
   SetColour(2);
   SetFillColour(3);
   Bar(682, 68, 780, 176);
   if (item < 25) {
     OutTextXY(682, 70, "floor " + IntToStr(item));
     if (item >= 1) {
-      std::memcpy(DrawingPalette, Pictures[item + 2].palette, 768);
+      UsePalette(Pictures[item + 2].palette);
       PutImage(682, 86, Pictures[item + 2].image, 1);
     }
   } else if (item == 25) {
@@ -385,7 +381,7 @@ void DescribeItem(int16_t item) {
     // Only pictures that exist are looked at.
     int slot = e.Picture + 26;
     if (slot >= 1 && slot <= 68 && Pictures[slot].palette) {
-      std::memcpy(DrawingPalette, Pictures[slot].palette, 768);
+      UsePalette(Pictures[slot].palette);
     }
     if (e.Picture > 0 && e.Picture <= HighestPicture) {
       DrawTile(682, 102, Pictures[e.Picture + 26].image, e.Shadow, e.Orientation);
@@ -394,7 +390,7 @@ void DescribeItem(int16_t item) {
 }
 
 void CycleDoorEdge(int16_t x, int16_t y, int16_t side) {
-  UseGuiPalette();
+  UseInterfacePalette();
   SetFillColour(15);
   Bar(uint16_t(ColumnX[x]), uint16_t(RowY[y]), uint16_t(ColumnX[x] + 25), uint16_t(RowY[y] + 25));
   int16_t cx = side == 3 ? int16_t(x + 1) : x;

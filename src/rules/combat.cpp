@@ -4,7 +4,6 @@
 
 #include "board/board.h"
 #include "console/console.h"
-#include "rules/common.h"
 #include "rules/hero.h"
 #include "rules/shops.h"
 #include "sound/effects.h"

@@ -1,7 +1,6 @@
 #include "rules/doors.h"
 
 #include "board/board.h"
-#include "rules/common.h"
 #include "sound/effects.h"
 #include "view/status.h"
 

@@ -9,7 +9,6 @@
 #include "gfx/font.h"
 #include "gfx/video.h"
 #include "rules/combat.h"
-#include "rules/common.h"
 #include "rules/doors.h"
 #include "rules/shops.h"
 #include "shell/menus.h"

@@ -6,7 +6,6 @@
 #include "board/board.h"
 #include "console/console.h"
 #include "rules/combat.h"
-#include "rules/common.h"
 #include "rules/hero.h"
 #include "sound/effects.h"
 #include "view/cells.h"

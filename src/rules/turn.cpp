@@ -5,7 +5,6 @@
 #include "board/board.h"
 #include "console/console.h"
 #include "gfx/video.h"
-#include "rules/common.h"
 #include "rules/hero.h"
 #include "rules/monster.h"
 #include "shell/menus.h"

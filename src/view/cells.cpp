@@ -31,13 +31,9 @@ bool OnScreen(int x, int y) {
   return x >= 0 && y >= 0 && x <= MaxX && y <= MaxY;
 }
 
-void UsePalette(const uint8_t* palette) {
-  if (palette) std::memcpy(DrawingPalette, palette, sizeof DrawingPalette);
-}
-
 // Fill colour and interface palette for the edge lines, marks and fills.
 void UseInterfaceColour(uint8_t colour) {
-  UsePalette(GuiPicture.palette);
+  UseInterfacePalette();
   SetFillColour(colour);
 }
 
@@ -72,11 +68,15 @@ int EdgeShade(int x, int y, int16_t shaded, bool entity) {
 }
 
 void Shade(const PictureSlot& picture, int s) {
-  UsePalette(picture.palette);
+  if (picture.palette) UsePalette(picture.palette);
   BrightenPalette(DrawingPalette, int16_t(s));
 }
 
 }  // namespace
+
+void UseInterfacePalette() {
+  if (GuiPicture.palette) UsePalette(GuiPicture.palette);
+}
 
 void DrawFloorCell(int16_t x, int16_t y, int16_t shaded) {
   if (!OnBoard(x, y)) return;

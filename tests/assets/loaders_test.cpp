@@ -12,6 +12,7 @@
 #include "board/board.h"
 #include "gfx/bitmap.h"
 #include "gfx/font.h"
+#include "gfx/video.h"
 #include "platform/machine.h"
 #include "sound/effects.h"
 #include "sound/sound.h"
@@ -50,7 +51,7 @@ TEST_F(GameDataLoadTest, EveryPictureLoadsWithItsOwnPalette) {
     ASSERT_GT(slot.Width, 0u);
     ASSERT_GT(slot.Height, 0u);
     EXPECT_EQ(slot.Size, slot.Width * slot.Height + 14);
-    std::vector<uint8_t> image(slot.Size, 0xEE), palette(768, 0xEE);
+    std::vector<uint8_t> image(slot.Size, 0xEE), palette(PaletteBytes, 0xEE);
     LoadBitmap(file, image.data(), palette.data());
     EXPECT_EQ(image[0] | image[1] << 8, int(slot.Width - 1));
     EXPECT_EQ(image[2] | image[3] << 8, int(slot.Height - 1));

@@ -57,7 +57,7 @@ class PlacementTest : public MachineTest {
   void Load(const std::string& name, PictureSlot& slot) {
     ReadBitmapInfo(name, slot);
     blocks_.emplace_back(slot.Size);
-    palettes_.emplace_back(768);
+    palettes_.emplace_back(PaletteBytes);
     slot.image = blocks_.back().data();
     slot.palette = palettes_.back().data();
     LoadBitmap(name, slot.image, slot.palette);

@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "gfx/video.h"
 #include "rules/combat.h"
 #include "rules/rules_fixture.h"
 #include "view/cells.h"
@@ -454,7 +455,7 @@ namespace {
 struct SolidPicture {
   std::vector<uint8_t> image, palette;
   SolidPicture(int w, int h, uint8_t index, uint8_t r, uint8_t g, uint8_t b)
-      : image(size_t(w * h + 14)), palette(768) {
+      : image(size_t(w * h + 14)), palette(PaletteBytes) {
     image[0] = uint8_t(w - 1);
     image[2] = uint8_t(h - 1);
     std::fill(image.begin() + 4, image.begin() + 4 + w * h, index);

@@ -171,8 +171,8 @@ TEST_F(HeroTest, AHeroMovedByAnEffectGoesOnFromTheNewCell) {
 // Page Up shows the unseen floor plan at level 21 only, without marking anything seen; Page
 // Down blanks the unseen cells again.
 TEST_F(HeroTest, PageUpShowsTheFloorPlanAtLevel21AndPageDownHidesIt) {
-  std::vector<uint8_t> grey(768);  // colour i is the grey i / 4
-  for (int i = 0; i < 768; ++i) grey[i] = uint8_t(i / 3 / 4);
+  std::vector<uint8_t> grey(PaletteBytes);  // colour i is the grey i / 4
+  for (int i = 0; i < PaletteBytes; ++i) grey[i] = uint8_t(i / 3 / 4);
   std::vector<uint8_t> tile(4 + 24 * 24, 200);
   tile[0] = tile[2] = 23;
   tile[1] = tile[3] = 0;

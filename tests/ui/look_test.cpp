@@ -51,7 +51,7 @@ class LookTest : public MachineTest {
     ListTextColour = 0;
     ListBackColour = 3;
     SetupShades(GuiPicture.palette, 29, 29, 19);
-    std::memcpy(DrawingPalette, GuiPicture.palette, PaletteBytes);
+    UsePalette(GuiPicture.palette);
     SpeakerOn = 1;
     BlasterOn = 0;
   }
@@ -63,7 +63,7 @@ class LookTest : public MachineTest {
   void Load(const std::string& name, PictureSlot& slot) {
     ReadBitmapInfo(name, slot);
     blocks_.emplace_back(slot.Size);
-    palettes_.emplace_back(768);
+    palettes_.emplace_back(PaletteBytes);
     slot.image = blocks_.back().data();
     slot.palette = palettes_.back().data();
     LoadBitmap(name, slot.image, slot.palette);
@@ -72,7 +72,7 @@ class LookTest : public MachineTest {
   // The fixed screen of the game: background, board and message frames, title box, panel
   // box, and the raised title.
   static void DrawLayout() {
-    std::memcpy(DrawingPalette, GuiPicture.palette, PaletteBytes);
+    UsePalette(GuiPicture.palette);
     DrawPanel(0, 0, 799, 599, SkinImage, WindowBackground, 5);
     DrawPanel(8, 8, 664, 489, SkinImage, ListFrame, 3);
     DrawPanel(8, 499, 664, 591, SkinImage, ListFrame, 3);
@@ -126,7 +126,7 @@ TEST_F(LookTest, TheGamesSkinHoldsEveryElementTheToolkitDraws) {
     SetFillColour(0);
     std::memset(DrawingPalette, 0, 3);
     Bar(0, 0, 799, 599);
-    std::memcpy(DrawingPalette, GuiPicture.palette, PaletteBytes);
+    UsePalette(GuiPicture.palette);
     const auto blank = Screen();
     DrawPanel(100, 100, 300, 200, SkinImage, use.element, use.style);
     EXPECT_FALSE(Screen() == blank) << "element " << int(use.element);
@@ -171,7 +171,7 @@ TEST_F(LookTest, StartUpLayoutWithEveryWindow) {
   for (int i = 1; i <= 7; ++i) MenuItems[i] = i <= 6 ? mainMenu[i - 1] : "";
   // The portrait left its own palette in the drawing palette: callers of the windows put the
   // interface palette back first.
-  std::memcpy(DrawingPalette, GuiPicture.palette, PaletteBytes);
+  UsePalette(GuiPicture.palette);
   Script("Down screen menu.bmp Enter");
   uint8_t sel = 1;
   Menu(18, 290, "- MAINMENU -", MenuItems, sel, 1);
@@ -188,7 +188,7 @@ TEST_F(LookTest, StartUpLayoutWithEveryWindow) {
 
   DrawStatusPanel(2, 16, 682, 68);
   const auto monsterScreen = Screen();
-  std::memcpy(DrawingPalette, GuiPicture.palette, PaletteBytes);
+  UsePalette(GuiPicture.palette);
   Script("Bksp 5 wait 80 screen entry.bmp wait 40 screen entry2.bmp Enter");
   std::string level;
   TextEntry(20, 360, 2, "Set Monster AI", "20", level, 1);

@@ -16,7 +16,7 @@
 // The palette of every test picture: colour i is (i / 4, i mod 64, 63 - i / 4), so each index
 // has its own screen pixel and its green component is exact.
 inline std::vector<uint8_t> TestPalette() {
-  std::vector<uint8_t> p(768);
+  std::vector<uint8_t> p(PaletteBytes);
   for (int i = 0; i < 256; ++i) {
     p[3 * i] = uint8_t(i / 4);
     p[3 * i + 1] = uint8_t(i % 64);
