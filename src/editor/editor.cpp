@@ -16,6 +16,7 @@
 #include "ui/dialogs.h"
 #include "ui/toolkit.h"
 #include "view/cells.h"
+#include "view/pulse.h"
 #include "view/screenshot.h"
 #include "view/status.h"
 
@@ -26,9 +27,8 @@ namespace {
 
 int16_t g_cursorX, g_cursorY;
 bool g_changed;
-// The pulsing frame: its colour, the range it pulses in and the last clock it moved at.
-int16_t g_frameColour, g_frameLow, g_frameHigh, g_frameStep;
-uint32_t g_lastFrameTime;
+// The pulsing frame on the cursor's cell.
+Pulse g_frame;
 
 }  // namespace
 
@@ -37,11 +37,8 @@ void ResetEditorState() {
   LastItem = 25;
   g_cursorX = g_cursorY = 0;
   g_changed = false;
-  g_frameColour = 39;
-  g_frameLow = 33;
-  g_frameHigh = 38;
-  g_frameStep = -1;
-  g_lastFrameTime = 0;
+  g_frame = BluePulse;
+  g_frame.step = -1;
 }
 
 namespace {
@@ -52,17 +49,13 @@ void ThrowAwayKeys() {
   while (KeyPressed()) ReadKey();
 }
 
-// The frame pulses within 16 to 23 on a cell holding an entity, 32 to 39 elsewhere.
+// The frame pulses on the red ramp on a cell holding an entity, on the blue one elsewhere; it
+// keeps its step and its last frame time.
 void FrameForEntity(bool entity) {
-  if (entity) {
-    g_frameColour = 23;
-    g_frameLow = 17;
-    g_frameHigh = 22;
-  } else {
-    g_frameColour = 39;
-    g_frameLow = 33;
-    g_frameHigh = 38;
-  }
+  const Pulse& look = entity ? RedPulse : BluePulse;
+  g_frame.colour = look.colour;
+  g_frame.low = look.low;
+  g_frame.high = look.high;
 }
 
 void Apply() {
@@ -236,7 +229,7 @@ void EditQuest() {
   g_changed = false;
   bool entity = CellOf(SpecialLayer, 0, 0) != 0;
   FrameForEntity(entity);
-  g_lastFrameTime = 0;
+  g_frame.lastTime = 0;
   DescribeItem(1);
   FrameCell(0, 0, entity ? 19 : 35);
   ScreenOn();
@@ -245,15 +238,7 @@ void EditQuest() {
   SetCloseGuard(true);
   bool closeAfter = false;
   while (QuestEndState == QuestRunning) {
-    if (g_frameColour > g_frameHigh) g_frameStep = -1;
-    if (g_frameColour < g_frameLow) g_frameStep = 1;
-    // The frame steps whenever the clock has moved on, also when it went back to 0 at midnight.
-    uint32_t now = GetTime();
-    if (now != g_lastFrameTime) {
-      g_frameColour = int16_t(g_frameColour + g_frameStep);
-      g_lastFrameTime = now;
-      FrameCell(g_cursorX, g_cursorY, uint8_t(g_frameColour));
-    }
+    PulseWhenMoved(g_frame, g_cursorX, g_cursorY);
 
     int16_t oldX = g_cursorX, oldY = g_cursorY;
     if (MousePresent) {
