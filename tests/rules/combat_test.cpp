@@ -5,6 +5,7 @@
 #include "gfx/video.h"
 #include "rules/combat.h"
 #include "rules/rules_fixture.h"
+#include "support/case_names.h"
 #include "view/cells.h"
 
 namespace {
@@ -132,6 +133,10 @@ struct ChestCase {
   int16_t goldAfterTwo;
 };
 
+void PrintTo(const ChestCase& c, std::ostream* out) {
+  *out << c.what;
+}
+
 class ChestTest : public CombatTest, public ::testing::WithParamInterface<ChestCase> {};
 
 TEST_P(ChestTest, IsUsedUpOnlyWithAnEffectAndNoKeepFlag) {
@@ -148,7 +153,8 @@ INSTANTIATE_TEST_SUITE_P(
     Chests, ChestTest,
     ::testing::Values(ChestCase{"effect 1, used up", EffectUseOnly, 0, KindScenery, 100},
                       ChestCase{"no effect, reusable", EffectNone, 0, KindObject, 200},
-                      ChestCase{"effect 1, kept", EffectUseOnly, 1, KindObject, 200}));
+                      ChestCase{"effect 1, kept", EffectUseOnly, 1, KindObject, 200}),
+    NamedByWhat());
 
 enum class Field { Walk, Off, Def, Life, Mind, Gold, RedKeys, BlueKeys };
 
@@ -159,6 +165,10 @@ struct ValueCase {
   int before, after;
   std::vector<std::string> sounds;
 };
+
+void PrintTo(const ValueCase& c, std::ostream* out) {
+  *out << c.what;
+}
 
 int FieldOf(const SpecialEntity& e, Field f) {
   switch (f) {
@@ -247,8 +257,8 @@ INSTANTIATE_TEST_SUITE_P(
         ValueCase{"red key", EffectRedKey, 0, Field::RedKeys, 0, 1, Used},
         ValueCase{"blue key", EffectBlueKey, 0, Field::BlueKeys, 2, 3, Used},
         ValueCase{"code 1 does nothing more", EffectUseOnly, 5, Field::Life, 5, 5, Used},
-        ValueCase{"codes above 21 do nothing more", HighestEffect + 1, 5, Field::Life, 5, 5,
-                  Used}));
+        ValueCase{"codes above 21 do nothing more", HighestEffect + 1, 5, Field::Life, 5, 5, Used}),
+    NamedByWhat());
 
 TEST_F(CombatTest, CodeEighteenKillsTheTakerWhoKeepsHisKind) {
   Place(1, 5, 5, 1);
@@ -266,6 +276,10 @@ struct TeleportCase {
   bool occupied;
   int16_t expectedX, expectedY;
 };
+
+void PrintTo(const TeleportCase& c, std::ostream* out) {
+  *out << c.what;
+}
 
 class TeleportTest : public CombatTest, public ::testing::WithParamInterface<TeleportCase> {};
 
@@ -289,7 +303,8 @@ INSTANTIATE_TEST_SUITE_P(Teleports, TeleportTest,
                          ::testing::Values(TeleportCase{"free cell", 20, 15, false, 20, 15},
                                            TeleportCase{"occupied cell", 20, 15, true, 5, 5},
                                            TeleportCase{"off the board", 26, 15, false, 5, 5},
-                                           TeleportCase{"negative row", 3, -1, false, 5, 5}));
+                                           TeleportCase{"negative row", 3, -1, false, 5, 5}),
+                         NamedByWhat());
 
 TEST_F(CombatTest, BoardEffectsRevealAndSummon) {
   // 11: an unseen cell and its area become seen.

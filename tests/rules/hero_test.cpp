@@ -6,6 +6,7 @@
 #include "rules/combat.h"
 #include "rules/hero.h"
 #include "rules/rules_fixture.h"
+#include "support/case_names.h"
 
 namespace {
 
@@ -49,6 +50,10 @@ struct JumpCase {
   int expectedX;
 };
 
+void PrintTo(const JumpCase& c, std::ostream* out) {
+  *out << c.what;
+}
+
 class JumpTest : public HeroTest, public ::testing::WithParamInterface<JumpCase> {};
 
 TEST_P(JumpTest, JumpsOnlyOverAFellowHeroIntoAFreeCell) {
@@ -66,7 +71,8 @@ INSTANTIATE_TEST_SUITE_P(Jumps, JumpTest,
                                            JumpCase{"one move left is not enough", 1, 1, false, 5},
                                            JumpCase{"a monster cannot be jumped", 2, 2, false, 5},
                                            JumpCase{"an object cannot be jumped", 3, 2, false, 5},
-                                           JumpCase{"the landing cell is taken", 1, 2, true, 5}));
+                                           JumpCase{"the landing cell is taken", 1, 2, true, 5}),
+                         NamedByWhat());
 
 TEST_F(HeroTest, LockedDoorComplainsTwiceOnOneKeyAndTheHeroStays) {
   Area(0, 0, 4, 18, 2);
@@ -106,6 +112,10 @@ struct ChoiceCase {
   int16_t expectedGold;
 };
 
+void PrintTo(const ChoiceCase& c, std::ostream* out) {
+  *out << c.what;
+}
+
 // Every neighbour dies from any attack and leaves gold that names its direction.
 class ChoiceTest : public HeroTest, public ::testing::WithParamInterface<ChoiceCase> {};
 
@@ -128,7 +138,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ChoiceCase{"the last of two heroes stays selected", {1, 0, 1, 0}, 4},
                       ChoiceCase{"an object is an enemy", {3, 2, 0, 0}, 1},
                       ChoiceCase{"a used-up object is no target", {4, 0, 0, 1}, 8},
-                      ChoiceCase{"all four: west first", {2, 2, 2, 2}, 1}));
+                      ChoiceCase{"all four: west first", {2, 2, 2, 2}, 1}),
+    NamedByWhat());
 
 TEST_F(HeroTest, ArrowsMoveTheSelectionAndBackspaceCancelsOnlyTheChoice) {
   Place(1, 5, 5, 1, 3);
@@ -204,6 +215,10 @@ struct ShopKeyCase {
   int8_t expectedOff;
 };
 
+void PrintTo(const ShopKeyCase& c, std::ostream* out) {
+  *out << "offence " << int(c.off);
+}
+
 class ShopKeyTest : public HeroTest, public ::testing::WithParamInterface<ShopKeyCase> {};
 
 // The second item is a blade in the armoury and a staff in the library.
@@ -216,6 +231,11 @@ TEST_P(ShopKeyTest, SpaceOpensTheShopOfTheHerosKindOfAttack) {
 
 INSTANTIATE_TEST_SUITE_P(Shops, ShopKeyTest,
                          ::testing::Values(ShopKeyCase{1, 2}, ShopKeyCase{0, 1},
-                                           ShopKeyCase{-1, -2}));
+                                           ShopKeyCase{-1, -2}),
+                         [](const ::testing::TestParamInfo<ShopKeyCase>& tested) {
+                           const int off = tested.param.off;
+                           return off < 0 ? "magic_offence_" + std::to_string(-off)
+                                          : "offence_" + std::to_string(off);
+                         });
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "rules/hero.h"
 #include "rules/monster.h"
 #include "rules/rules_fixture.h"
+#include "support/case_names.h"
 
 namespace {
 
@@ -189,6 +190,10 @@ struct ReachCase {
   bool attacks;
 };
 
+void PrintTo(const ReachCase& c, std::ostream* out) {
+  *out << c.what;
+}
+
 class ReachTest : public MonsterTest, public ::testing::WithParamInterface<ReachCase> {};
 
 TEST_P(ReachTest, WalksAtMostWalkStepsAndAttacksWhenNextToTheHero) {
@@ -207,13 +212,18 @@ INSTANTIATE_TEST_SUITE_P(Reach, ReachTest,
                                            ReachCase{"walk 3, distance 5", 5, 3, 7, false},
                                            ReachCase{"distance 1", 9, 3, 10, true},
                                            ReachCase{"walk 0, distance 1", 9, 0, 10, true},
-                                           ReachCase{"walk 0, distance 2", 8, 0, 10, false}));
+                                           ReachCase{"walk 0, distance 2", 8, 0, 10, false}),
+                         NamedByWhat());
 
 struct PreferCase {
   const char* what;
   int heroX, heroY;
   int expectedX, expectedY;
 };
+
+void PrintTo(const PreferCase& c, std::ostream* out) {
+  *out << c.what;
+}
 
 class PreferTest : public MonsterTest, public ::testing::WithParamInterface<PreferCase> {};
 
@@ -228,7 +238,8 @@ INSTANTIATE_TEST_SUITE_P(Prefer, PreferTest,
                          ::testing::Values(PreferCase{"east before north", 7, 5, 7, 6},
                                            PreferCase{"west before north", 5, 5, 5, 6},
                                            PreferCase{"east before south", 7, 7, 7, 6},
-                                           PreferCase{"south before north", 6, 8, 6, 7}));
+                                           PreferCase{"south before north", 6, 8, 6, 7}),
+                         NamedByWhat());
 
 TEST_F(MonsterTest, NeverThroughUnseenCellsOrLockedDoors) {
   Corridor();

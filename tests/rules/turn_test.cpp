@@ -6,6 +6,7 @@
 #include "rules/rules_fixture.h"
 #include "rules/turn.h"
 #include "sound/effects.h"
+#include "support/case_names.h"
 
 namespace {
 
@@ -28,6 +29,10 @@ struct EndCase {
   uint8_t expected;
 };
 
+void PrintTo(const EndCase& c, std::ostream* out) {
+  *out << c.what;
+}
+
 class EndCheckTest : public TurnTest, public ::testing::WithParamInterface<EndCase> {};
 
 TEST_P(EndCheckTest, DefeatIsCheckedBeforeVictory) {
@@ -46,7 +51,8 @@ INSTANTIATE_TEST_SUITE_P(
                       EndCase{"no monster, goal 1", true, false, 1, QuestWon},
                       EndCase{"no monster, other goal", true, false, 0, QuestRunning},
                       EndCase{"no hero", false, true, 1, QuestLost},
-                      EndCase{"neither: defeat wins", false, false, 1, QuestLost}));
+                      EndCase{"neither: defeat wins", false, false, 1, QuestLost}),
+    NamedByWhat());
 
 TEST_F(TurnTest, ChecksDoNothingOnceTheQuestHasEnded) {
   QuestEndState = QuestLeft;
