@@ -42,7 +42,7 @@ std::string Two(int n) {
 TEST_F(GameDataLoadTest, EveryPictureLoadsWithItsOwnPalette) {
   std::vector<std::string> names = {"GUI1", "BKG1", "BKG2"};
   for (int n = 1; n <= 24; ++n) names.push_back("FLR" + Two(n));
-  for (int n = 1; n <= 42; ++n) names.push_back("SPC" + Two(n));
+  for (int n = 1; n <= HighestPicture; ++n) names.push_back("SPC" + Two(n));
   for (const auto& name : names) {
     SCOPED_TRACE(name);
     const std::string file = "GRAPHICS\\" + name;

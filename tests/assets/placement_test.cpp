@@ -43,7 +43,7 @@ class PlacementTest : public MachineTest {
     InitEntityDefaults();
     Load("GRAPHICS\\GUI1", GuiPicture);
     for (int n = 1; n <= 24; ++n) Load("GRAPHICS\\FLR" + Two(n), Pictures[n + 2]);
-    for (int n = 1; n <= 42; ++n) Load("GRAPHICS\\SPC" + Two(n), Pictures[n + 26]);
+    for (int n = 1; n <= HighestPicture; ++n) Load("GRAPHICS\\SPC" + Two(n), Pictures[n + 26]);
     for (auto& row : FloorLayer) row = 2;
     for (auto& cell : DoorLayer) cell = 0;
     for (auto& cell : SpecialLayer) cell = 0;

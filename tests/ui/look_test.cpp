@@ -42,7 +42,7 @@ class LookTest : public MachineTest {
     CharWidth = uint8_t(TextWidth(" "));
     LineHeight = 9;
     Load("GRAPHICS\\GUI1", GuiPicture);
-    for (int k = 1; k <= 42; ++k) {
+    for (int k = 1; k <= HighestPicture; ++k) {
       const std::string name = "GRAPHICS\\SPC" + std::string(k < 10 ? "0" : "") + std::to_string(k);
       if (std::filesystem::exists(machine::HostPath(name))) Load(name, Pictures[k + 26]);
     }
