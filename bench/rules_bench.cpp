@@ -31,17 +31,17 @@ void SetUpHeroes() {
   std::memset(SpecialLayer, 0, sizeof SpecialLayer);
   std::memset(SeenLayer, 1, sizeof SeenLayer);
   for (uint8_t hero = 1; hero <= 4; ++hero) {
-    Entities[hero].Kind = 1;
-    SpecialLayer[(hero % 2) * 18 * BoardColumns + (hero / 3) * 25] = hero;
+    Entities[hero].Kind = KindHero;
+    CellOf(SpecialLayer, (hero / 3) * 25, (hero % 2) * 18) = hero;
   }
   MonsterAiLevel = 20;
 }
 
 void PutMonster(uint8_t e, int16_t x, int16_t y) {
-  Entities[e].Kind = 2;
+  Entities[e].Kind = KindMonster;
   Entities[e].Walk = 4;
-  FloorLayer[y * BoardColumns + x] = 2;
-  SpecialLayer[y * BoardColumns + x] = e;
+  CellOf(FloorLayer, x, y) = 2;
+  CellOf(SpecialLayer, x, y) = e;
 }
 
 // The monster in (20, 9) stands in an area of its own.
@@ -64,7 +64,7 @@ void SetUpCrowd() {
 bool NoPathFrom(int16_t x, int16_t y) {
   for (int16_t r = 0; r < BoardRows; ++r) {
     for (int16_t c = 0; c < BoardColumns; ++c) {
-      if (SpecialLayer[r * BoardColumns + c] > 4 || SpecialLayer[r * BoardColumns + c] == 0) {
+      if (CellOf(SpecialLayer, c, r) > 4 || CellOf(SpecialLayer, c, r) == 0) {
         continue;
       }
       if (BuildDistanceField(c, r, x, y, 1) || BuildDistanceField(c, r, x, y, 0)) return false;
@@ -116,13 +116,13 @@ void BM_MonsterRoundCrowd48(benchmark::State& state) {
       int16_t foundX = -1, foundY = 0;
       for (int16_t y = 0; y < BoardRows; ++y) {
         for (int16_t x = 0; x < BoardColumns; ++x) {
-          if (SpecialLayer[y * BoardColumns + x] == e) {
+          if (CellOf(SpecialLayer, x, y) == e) {
             foundX = x;
             foundY = y;
           }
         }
       }
-      if (foundX < 0 || Entities[e].Kind != 2 || SeenLayer[foundY * BoardColumns + foundX] == 0) {
+      if (foundX < 0 || Entities[e].Kind != KindMonster || CellOf(SeenLayer, foundX, foundY) == 0) {
         continue;
       }
       CurrentEntity = uint8_t(e);

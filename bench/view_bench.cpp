@@ -41,8 +41,8 @@ void SetUpBoard() {
   InitEntityDefaults();
   for (int slot = 3; slot <= 68; ++slot) {
     g_images[slot] = slot <= 26 ? Block(24, 24, slot) : Block(20, 20, slot);
-    g_palettes[slot].assign(768, 0);
-    for (int i = 0; i < 768; ++i) g_palettes[slot][i] = uint8_t((i * 5 + slot) % 64);
+    g_palettes[slot].assign(PaletteBytes, 0);
+    for (int i = 0; i < PaletteBytes; ++i) g_palettes[slot][i] = uint8_t((i * 5 + slot) % 64);
     Pictures[slot].image = g_images[slot].data();
     Pictures[slot].palette = g_palettes[slot].data();
     Pictures[slot].Size = uint32_t(g_images[slot].size());
@@ -50,14 +50,14 @@ void SetUpBoard() {
   GuiPicture.palette = g_palettes[3].data();
   for (int y = 0; y < BoardRows; ++y) {
     for (int x = 0; x < BoardColumns; ++x) {
-      FloorLayer[y * BoardColumns + x] = uint8_t(1 + (x >= 13) + 2 * (y >= 9));
-      SpecialLayer[y * BoardColumns + x] = uint8_t((x + y) % 3 == 0 ? 5 + (x % 10) : 0);
+      CellOf(FloorLayer, x, y) = uint8_t(1 + (x >= 13) + 2 * (y >= 9));
+      CellOf(SpecialLayer, x, y) = uint8_t((x + y) % 3 == 0 ? 5 + (x % 10) : 0);
     }
   }
-  DoorLayer[4 * DoorColumns + 13] = 0x01;
-  DoorLayer[9 * DoorColumns + 4] = 0x20;
-  DoorLayer[9 * DoorColumns + 20] = 0x40;
-  DoorLayer[14 * DoorColumns + 13] = 0x08;
+  DoorOf(13, 4) = 0x01;
+  DoorOf(4, 9) = 0x20;
+  DoorOf(20, 9) = 0x40;
+  DoorOf(13, 14) = 0x08;
   for (int e = 5; e <= 14; ++e) {
     Entities[e].Picture = int8_t(e);
     Entities[e].OffsetA = 1;

@@ -24,7 +24,7 @@ bool MapSectionSeen = false;
 PString<12> QuestNames[100];
 
 uint8_t CurrentEntity = 0;
-uint8_t QuestEndState = 0;
+uint8_t QuestEndState = QuestRunning;
 uint8_t MonsterAiLevel;
 uint8_t MenuSavesBackground = 0;
 bool RedrawTitle = false;
@@ -46,7 +46,7 @@ bool OnBoard(int16_t x, int16_t y) {
 
 void DecodeDoorCell(uint8_t x, uint8_t y) {
   for (uint8_t& bit : DoorBits) bit = 0;
-  int v = DoorLayer[y * DoorColumns + x];
+  int v = DoorOf(x, y);
   for (int i = 8; i >= 1; --i) {
     int weight = 1 << (i - 1);
     if (v >= weight) {
@@ -60,7 +60,7 @@ void DecodeDoorCell(uint8_t x, uint8_t y) {
 
 void InitEntityDefaults() {
   for (int n = 1; n <= EntitySlots; ++n) {
-    Entities[n].Kind = 4;
+    Entities[n].Kind = KindScenery;
     Entities[n].Picture = 0;
     Entities[n].Shadow = 0;
   }
@@ -99,7 +99,7 @@ void ResetBoardState() {
   MapSectionSeen = false;
   for (auto& name : QuestNames) name = "";
   CurrentEntity = 0;
-  QuestEndState = 0;
+  QuestEndState = QuestRunning;
   MonsterAiLevel = 20;
   MenuSavesBackground = 0;
   RedrawTitle = false;

@@ -13,20 +13,46 @@ constexpr int DoorRows = 20;
 constexpr int EntitySlots = 99;
 constexpr int InvisibleBlock = 99;
 
-// The QuestMap: the five layers of the board. A cell (x, y) is element y * 26 + x; the door layer
-// holds cell edges, element y * 27 + x: the low nibble is the west edge of the cell, the high
-// nibble its north edge.
+// The QuestMap: the five layers of the board. A cell (x, y) is element CellIndex(x, y); the
+// door layer holds cell edges, element DoorIndex(x, y): the low nibble is the west edge of the
+// cell, the high nibble its north edge. The door layer has a column and a row more than the
+// board, for the east edges of the last column and the south edges of the last row.
 extern uint8_t FloorLayer[BoardRows * BoardColumns];
 extern uint8_t DoorLayer[DoorRows * DoorColumns];
 extern uint8_t SpecialLayer[BoardRows * BoardColumns];
 extern uint8_t WorkLayer[BoardRows * BoardColumns];
 extern uint8_t SeenLayer[BoardRows * BoardColumns];
 
+constexpr int CellIndex(int x, int y) {
+  return y * BoardColumns + x;
+}
+constexpr int DoorIndex(int x, int y) {
+  return y * DoorColumns + x;
+}
+// The byte of cell (x, y) of a board layer; the caller keeps (x, y) on the board.
+inline uint8_t& CellOf(uint8_t* layer, int x, int y) {
+  return layer[CellIndex(x, y)];
+}
+// The door byte of cell (x, y): its west and north edges.
+inline uint8_t& DoorOf(int x, int y) {
+  return DoorLayer[DoorIndex(x, y)];
+}
+
 // Door bits of one nibble.
 constexpr uint8_t DoorOpen = 1;
 constexpr uint8_t DoorRed = 2;
 constexpr uint8_t DoorBlue = 4;
 constexpr uint8_t DoorSecret = 8;
+
+// The kinds of entity: a hero, a monster, an object that can be used (also what a fallen
+// figure leaves), and scenery, which is never a target (also a used-up object).
+constexpr int8_t KindHero = 1;
+constexpr int8_t KindMonster = 2;
+constexpr int8_t KindObject = 3;
+constexpr int8_t KindScenery = 4;
+
+// Entity pictures are numbered 1 to HighestPicture; any other number shows none.
+constexpr int HighestPicture = 42;
 
 struct SpecialEntity {
   PString<13> Name;
@@ -53,6 +79,12 @@ struct SpecialEntity {
 // Entries 1 to 99; entry 0 is never used (0 is an empty cell).
 extern SpecialEntity Entities[EntitySlots + 1];
 
+// The kind of the entity standing in (x, y); 0 for an empty cell.
+inline int8_t KindAt(int x, int y) {
+  uint8_t e = CellOf(SpecialLayer, x, y);
+  return e == 0 ? int8_t(0) : Entities[e].Kind;
+}
+
 // The quest header.
 extern PString<40> QuestTitle;
 extern PString<40> QuestAuthor;
@@ -68,7 +100,17 @@ extern PString<12> QuestNames[100];  // 1 to 99
 
 // Game state and settings.
 extern uint8_t CurrentEntity;
-extern uint8_t QuestEndState;  // 0 running, 1 left, 2 defeat, 3 victory
+// The heroes' talents, by the entity number of the hero who has them: the one who spots the
+// trap mechanism on a target, and the one who notices the grooves of secret doors in walls.
+constexpr uint8_t TrapSpotter = 2;
+constexpr uint8_t GrooveSpotter = 3;
+extern uint8_t QuestEndState;
+// The values of QuestEndState: the quest goes on, was left from a menu (or the editor was
+// left), was lost, was won.
+constexpr uint8_t QuestRunning = 0;
+constexpr uint8_t QuestLeft = 1;
+constexpr uint8_t QuestLost = 2;
+constexpr uint8_t QuestWon = 3;
 extern uint8_t MonsterAiLevel;
 extern uint8_t MenuSavesBackground;
 extern bool RedrawTitle;

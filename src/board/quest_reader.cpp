@@ -120,7 +120,7 @@ void FillDefaultBoard() {
     for (int x = 0; x < BoardColumns; ++x) {
       // round(x / 13) + round(y / 9.5) + 2; neither quotient is ever exactly a half.
       int floor = (2 * x + 13) / 26 + (4 * y + 19) / 38 + 2;
-      FloorLayer[y * BoardColumns + x] = uint8_t(floor);
+      CellOf(FloorLayer, x, y) = uint8_t(floor);
     }
   }
   std::memset(DoorLayer, 0, sizeof DoorLayer);

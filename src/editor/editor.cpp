@@ -6,6 +6,7 @@
 #include "board/quest_reader.h"
 #include "board/quest_writer.h"
 #include "console/console.h"
+#include "console/keys.h"
 #include "console/runtime.h"
 #include "gfx/bitmap.h"
 #include "gfx/font.h"
@@ -15,6 +16,7 @@
 #include "ui/dialogs.h"
 #include "ui/toolkit.h"
 #include "view/cells.h"
+#include "view/pulse.h"
 #include "view/screenshot.h"
 #include "view/status.h"
 
@@ -25,9 +27,8 @@ namespace {
 
 int16_t g_cursorX, g_cursorY;
 bool g_changed;
-// The pulsing frame: its colour, the range it pulses in and the last clock it moved at.
-int16_t g_frameColour, g_frameLow, g_frameHigh, g_frameStep;
-uint32_t g_lastFrameTime;
+// The pulsing frame on the cursor's cell.
+Pulse g_frame;
 
 }  // namespace
 
@@ -36,59 +37,41 @@ void ResetEditorState() {
   LastItem = 25;
   g_cursorX = g_cursorY = 0;
   g_changed = false;
-  g_frameColour = 39;
-  g_frameLow = 33;
-  g_frameHigh = 38;
-  g_frameStep = -1;
-  g_lastFrameTime = 0;
+  g_frame = BluePulse;
+  g_frame.step = -1;
 }
 
 namespace {
 
 const bool g_started = (ResetEditorState(), true);
 
-uint8_t& Special(int16_t x, int16_t y) {
-  return SpecialLayer[y * BoardColumns + x];
-}
-uint8_t& Floor(int16_t x, int16_t y) {
-  return FloorLayer[y * BoardColumns + x];
-}
-
-void UseGuiPalette() {
-  std::memcpy(DrawingPalette, GuiPicture.palette, 768);
-}
-
 void ThrowAwayKeys() {
   while (KeyPressed()) ReadKey();
 }
 
-// The frame pulses within 16 to 23 on a cell holding an entity, 32 to 39 elsewhere.
+// The frame pulses on the red ramp on a cell holding an entity, on the blue one elsewhere; it
+// keeps its step and its last frame time.
 void FrameForEntity(bool entity) {
-  if (entity) {
-    g_frameColour = 23;
-    g_frameLow = 17;
-    g_frameHigh = 22;
-  } else {
-    g_frameColour = 39;
-    g_frameLow = 33;
-    g_frameHigh = 38;
-  }
+  const Pulse& look = entity ? RedPulse : BluePulse;
+  g_frame.colour = look.colour;
+  g_frame.low = look.low;
+  g_frame.high = look.high;
 }
 
 void Apply() {
   if (SelectedItem < 25) {
-    Floor(g_cursorX, g_cursorY) = uint8_t(SelectedItem);
+    CellOf(FloorLayer, g_cursorX, g_cursorY) = uint8_t(SelectedItem);
   } else if (SelectedItem == 25) {
-    Special(g_cursorX, g_cursorY) = InvisibleBlock;
+    CellOf(SpecialLayer, g_cursorX, g_cursorY) = InvisibleBlock;
   } else {
-    Special(g_cursorX, g_cursorY) = uint8_t(SelectedItem - 25);
+    CellOf(SpecialLayer, g_cursorX, g_cursorY) = uint8_t(SelectedItem - 25);
   }
   g_changed = true;
 }
 
 void Sample() {
-  uint8_t n = Special(g_cursorX, g_cursorY);
-  SelectedItem = n != 0 ? int16_t(n + 25) : int16_t(Floor(g_cursorX, g_cursorY));
+  uint8_t n = CellOf(SpecialLayer, g_cursorX, g_cursorY);
+  SelectedItem = n != 0 ? int16_t(n + 25) : int16_t(CellOf(FloorLayer, g_cursorX, g_cursorY));
   DescribeItem(SelectedItem);
 }
 
@@ -116,11 +99,11 @@ void DeleteAll() {
 }
 
 void MarkBlockedCells() {
-  UseGuiPalette();
+  UseInterfacePalette();
   SetFillColour(16);
   for (int16_t y = 0; y < BoardRows; ++y) {
     for (int16_t x = 0; x < BoardColumns; ++x) {
-      if (Special(x, y) == 0) continue;
+      if (CellOf(SpecialLayer, x, y) == 0) continue;
       Bar(uint16_t(ColumnX[x] + 10), uint16_t(RowY[y] + 10), uint16_t(ColumnX[x] + 14),
           uint16_t(RowY[y] + 14));
     }
@@ -137,12 +120,12 @@ void HandleKey() {
   LastKey = ReadKey();
   g_changed = false;
   switch (LastKey) {
-    case 75:
-    case 77:
-    case 80:
-    case 72: {
-      int16_t nx = g_cursorX + (LastKey == 75 ? -1 : LastKey == 77 ? 1 : 0);
-      int16_t ny = g_cursorY + (LastKey == 72 ? -1 : LastKey == 80 ? 1 : 0);
+    case KeyLeft:
+    case KeyRight:
+    case KeyDown:
+    case KeyUp: {
+      int16_t nx = g_cursorX + (LastKey == KeyLeft ? -1 : LastKey == KeyRight ? 1 : 0);
+      int16_t ny = g_cursorY + (LastKey == KeyUp ? -1 : LastKey == KeyDown ? 1 : 0);
       if (OnBoard(nx, ny)) {
         g_cursorX = nx;
         g_cursorY = ny;
@@ -151,62 +134,62 @@ void HandleKey() {
       if (MousePresent) SetMousePos(int16_t(100 * g_cursorX), int16_t(100 * g_cursorY));
       break;
     }
-    case 81:
+    case KeyPageDown:
       if (SelectedItem < LastItem) DescribeItem(++SelectedItem);
       break;
-    case 73:
+    case KeyPageUp:
       if (SelectedItem > 1) {
         if (SelectedItem > LastItem) SelectedItem = int16_t(LastItem + 1);
         DescribeItem(--SelectedItem);
       }
       break;
-    case 71:
+    case KeyHome:
       SelectedItem = 1;
       DescribeItem(SelectedItem);
       break;
-    case 79:
+    case KeyEnd:
       SelectedItem = LastItem;
       DescribeItem(SelectedItem);
       break;
-    case 101:
+    case KeyEyedropper:
       Sample();
       break;
-    case 8:
-      Special(g_cursorX, g_cursorY) = 0;
+    case KeyBackspace:
+      CellOf(SpecialLayer, g_cursorX, g_cursorY) = 0;
       g_changed = true;
       break;
-    case 115:
+    case KeyScreenshot:
       TakeScreenshot();
       ShowMessage("Screenshot saved to file.", 2);
       break;
-    case 13:
+    case KeyEnter:
       Apply();
       break;
-    case 52:
-    case 56:
-    case 54:
-    case 50:
+    case KeyDoorWest:
+    case KeyDoorNorth:
+    case KeyDoorEast:
+    case KeyDoorSouth:
       CycleDoorEdge(g_cursorX, g_cursorY,
-                    LastKey == 52   ? 1
-                    : LastKey == 56 ? 2
-                    : LastKey == 54 ? 3
-                                    : 4);
+                    LastKey == KeyDoorWest    ? 1
+                    : LastKey == KeyDoorNorth ? 2
+                    : LastKey == KeyDoorEast  ? 3
+                                              : 4);
       g_changed = true;
       break;
-    case 98:
-      Special(g_cursorX, g_cursorY) = InvisibleBlock;
+    case KeyBlock:
+      CellOf(SpecialLayer, g_cursorX, g_cursorY) = InvisibleBlock;
       g_changed = true;
       break;
-    case 100:
+    case KeyDeleteAll:
       DeleteAll();
       break;
-    case 114:
+    case KeyRedraw:
       RedrawEditBoard();
       break;
-    case 109:
+    case KeyMarkBlocked:
       MarkBlockedCells();
       break;
-    case 27:
+    case KeyEscape:
       EditMenu();
       break;
     default:
@@ -229,7 +212,7 @@ void EditQuest() {
     std::memset(SpecialLayer, 0, sizeof SpecialLayer);
     std::memset(DoorLayer, 0, sizeof DoorLayer);
   }
-  UseGuiPalette();
+  UseInterfacePalette();
   SetFillColour(15);
   Bar(11, 11, 661, 486);
   for (int16_t y = 0; y < BoardRows; ++y) {
@@ -241,12 +224,12 @@ void EditQuest() {
   g_cursorX = g_cursorY = 0;
   SelectedItem = 1;
   LastItem = int16_t(EntityCount + 25);
-  QuestEndState = 0;
+  QuestEndState = QuestRunning;
   RedrawTitle = true;
   g_changed = false;
-  bool entity = Special(0, 0) != 0;
+  bool entity = CellOf(SpecialLayer, 0, 0) != 0;
   FrameForEntity(entity);
-  g_lastFrameTime = 0;
+  g_frame.lastTime = 0;
   DescribeItem(1);
   FrameCell(0, 0, entity ? 19 : 35);
   ScreenOn();
@@ -254,16 +237,8 @@ void EditQuest() {
   // Closing the window asks first, as EXIT EDIT does.
   SetCloseGuard(true);
   bool closeAfter = false;
-  while (QuestEndState == 0) {
-    if (g_frameColour > g_frameHigh) g_frameStep = -1;
-    if (g_frameColour < g_frameLow) g_frameStep = 1;
-    // The frame steps whenever the clock has moved on, also when it went back to 0 at midnight.
-    uint32_t now = GetTime();
-    if (now != g_lastFrameTime) {
-      g_frameColour = int16_t(g_frameColour + g_frameStep);
-      g_lastFrameTime = now;
-      FrameCell(g_cursorX, g_cursorY, uint8_t(g_frameColour));
-    }
+  while (QuestEndState == QuestRunning) {
+    PulseWhenMoved(g_frame, g_cursorX, g_cursorY);
 
     int16_t oldX = g_cursorX, oldY = g_cursorY;
     if (MousePresent) {
@@ -284,7 +259,7 @@ void EditQuest() {
         } else if (buttons == 2) {
           Sample();
         } else if (buttons > 2) {
-          Special(g_cursorX, g_cursorY) = 0;
+          CellOf(SpecialLayer, g_cursorX, g_cursorY) = 0;
         }
       }
     }
@@ -296,13 +271,13 @@ void EditQuest() {
     }
 
     if (g_changed) {
-      uint8_t old = Special(oldX, oldY);
+      uint8_t old = CellOf(SpecialLayer, oldX, oldY);
       if (old >= 1 && old <= 98) {
         DrawCell(oldX, oldY, 0);
       } else {
         DrawFloorCell(oldX, oldY, 0);
       }
-      bool holds = Special(g_cursorX, g_cursorY) != 0;
+      bool holds = CellOf(SpecialLayer, g_cursorX, g_cursorY) != 0;
       if (holds) {
         DrawCell(g_cursorX, g_cursorY, 0);
       } else {
@@ -312,10 +287,10 @@ void EditQuest() {
       g_changed = false;
     }
 
-    if (CloseWanted() && QuestEndState == 0) {
+    if (CloseWanted() && QuestEndState == QuestRunning) {
       AcknowledgeClose();
       if (ConfirmExit()) {
-        QuestEndState = 1;
+        QuestEndState = QuestLeft;
         closeAfter = true;
       }
     }
@@ -343,7 +318,7 @@ void EditMenu() {
     } else if (selection == 4) {
       ShowBriefing(false);
     } else {
-      if (selection == 5 && ConfirmExit()) QuestEndState = 1;
+      if (selection == 5 && ConfirmExit()) QuestEndState = QuestLeft;
       break;
     }
   }
@@ -352,13 +327,13 @@ void EditMenu() {
 }
 
 void RedrawEditBoard() {
-  UseGuiPalette();
+  UseInterfacePalette();
   SetColour(15);
   for (int j = 0; j <= BoardRows; ++j) Line(11, uint16_t(RowY[j]), 661, uint16_t(RowY[j]));
   for (int i = 0; i <= BoardColumns; ++i) Line(uint16_t(ColumnX[i]), 11, uint16_t(ColumnX[i]), 486);
   for (int16_t y = 0; y < BoardRows; ++y) {
     for (int16_t x = 0; x < BoardColumns; ++x) {
-      uint8_t n = Special(x, y);
+      uint8_t n = CellOf(SpecialLayer, x, y);
       if (n == 0 || n == InvisibleBlock) DrawFloorCell(x, y, 0);
     }
   }
@@ -369,14 +344,14 @@ void RedrawEditBoard() {
 }
 
 void DescribeItem(int16_t item) {
-  UseGuiPalette();
+  UseInterfacePalette();
   SetColour(2);
   SetFillColour(3);
   Bar(682, 68, 780, 176);
   if (item < 25) {
     OutTextXY(682, 70, "floor " + IntToStr(item));
     if (item >= 1) {
-      std::memcpy(DrawingPalette, Pictures[item + 2].palette, 768);
+      UsePalette(Pictures[item + 2].palette);
       PutImage(682, 86, Pictures[item + 2].image, 1);
     }
   } else if (item == 25) {
@@ -391,22 +366,22 @@ void DescribeItem(int16_t item) {
     // Only pictures that exist are looked at.
     int slot = e.Picture + 26;
     if (slot >= 1 && slot <= 68 && Pictures[slot].palette) {
-      std::memcpy(DrawingPalette, Pictures[slot].palette, 768);
+      UsePalette(Pictures[slot].palette);
     }
-    if (e.Picture > 0 && e.Picture <= 42) {
+    if (e.Picture > 0 && e.Picture <= HighestPicture) {
       DrawTile(682, 102, Pictures[e.Picture + 26].image, e.Shadow, e.Orientation);
     }
   }
 }
 
 void CycleDoorEdge(int16_t x, int16_t y, int16_t side) {
-  UseGuiPalette();
+  UseInterfacePalette();
   SetFillColour(15);
   Bar(uint16_t(ColumnX[x]), uint16_t(RowY[y]), uint16_t(ColumnX[x] + 25), uint16_t(RowY[y] + 25));
   int16_t cx = side == 3 ? int16_t(x + 1) : x;
   int16_t cy = side == 4 ? int16_t(y + 1) : y;
   DecodeDoorCell(uint8_t(cx), uint8_t(cy));
-  uint8_t& door = DoorLayer[cy * DoorColumns + cx];
+  uint8_t& door = DoorOf(cx, cy);
   // none -> plain -> red -> blue -> secret -> none; every rule looks at the bits as they
   // were before any change.
   int low = side == 1 || side == 3 ? 1 : 5;

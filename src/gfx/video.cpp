@@ -364,6 +364,10 @@ void SetGraphMode(uint16_t mode) {
   ReadPalette(DrawingPalette);
 }
 
+void UsePalette(const uint8_t* palette) {
+  std::memcpy(DrawingPalette, palette, PaletteBytes);
+}
+
 void SetFillColour(uint8_t index) {
   FillColour = index;
   FillPattern = uint32_t(index) * 0x01010101u;

@@ -38,6 +38,9 @@ extern void (*GetDacColour)(uint8_t index, uint8_t& red, uint8_t& green, uint8_t
 // adapter's colour table into DrawingPalette.
 void SetGraphMode(uint16_t mode);
 
+// Copies a palette of PaletteBytes, a picture's, into DrawingPalette.
+void UsePalette(const uint8_t* palette);
+
 void SetFillColour(uint8_t index);
 void SetColour(uint8_t index);
 void SetTransparentKey(uint16_t n);  // 256 for anything above 255

@@ -4,7 +4,6 @@
 
 #include "board/board.h"
 #include "console/console.h"
-#include "rules/common.h"
 #include "rules/hero.h"
 #include "rules/shops.h"
 #include "sound/effects.h"
@@ -13,8 +12,6 @@
 #include "view/visibility.h"
 
 namespace {
-
-constexpr uint8_t SummonedEntity = 9;
 
 // Removes a figure that died from the board: a red mark, the kill sound, the bare floor.
 void RemoveFallen(int16_t x, int16_t y) {
@@ -71,7 +68,7 @@ void MagicalAttack(SpecialEntity& target, int16_t power, int16_t mind) {
   }
 }
 
-// Effect 11: uncovers an unseen cell and what can be seen from it.
+// EffectRevealCell: uncovers an unseen cell and what can be seen from it.
 void RevealCell(int16_t c, int16_t r) {
   if (!OnBoard(c, r) || CellOf(SeenLayer, c, r) != 0) return;
   DrawFloorCell(c, r, 1);
@@ -79,7 +76,7 @@ void RevealCell(int16_t c, int16_t r) {
 }
 
 // Carries out the effect code of an object taken by attacker a in (ax, ay); t is the
-// target entity, which code 16 replaces.
+// target entity, which EffectReplaceObject replaces.
 void CarryOutEffect(const int16_t effect[6], uint8_t a, int16_t& ax, int16_t& ay, int16_t& tx,
                     int16_t& ty, uint8_t& t) {
   SpecialEntity& attacker = Entities[a];
@@ -87,35 +84,35 @@ void CarryOutEffect(const int16_t effect[6], uint8_t a, int16_t& ax, int16_t& ay
   const int16_t c = effect[2];
   const int16_t r = effect[3];
   switch (effect[1]) {
-    case 2:
+    case EffectAddWalk:
       AddToValue(attacker.Walk, v);
       break;
-    case 3:
+    case EffectAddOffence:
       // Only the kind of attack the entity already has is strengthened.
       if (attacker.Off > 0 && v > 0) attacker.Off = int8_t(attacker.Off + v);
       if (attacker.Off < 0 && v < 0) attacker.Off = int8_t(attacker.Off + v);
       break;
-    case 4:
+    case EffectAddDefence:
       AddToValue(attacker.Def, v);
       break;
-    case 5:
+    case EffectAddLife:
       AddToValue(attacker.Life, v);
       break;
-    case 6:
+    case EffectAddMind:
       AddToValue(attacker.Mind, v);
       break;
-    case 7:
+    case EffectAddGold:
       attacker.Gold = int16_t(attacker.Gold + v);
       if (v < 0) SoundHit();
       if (attacker.Gold < 0) attacker.Gold = 0;
       break;
-    case 8:
+    case EffectRedKey:
       attacker.RedKeys = int8_t(attacker.RedKeys + 1);
       break;
-    case 9:
+    case EffectBlueKey:
       attacker.BlueKeys = int8_t(attacker.BlueKeys + 1);
       break;
-    case 10:  // teleport to a free cell
+    case EffectTeleport:
       if (OnBoard(c, r) && CellOf(SpecialLayer, c, r) == 0) {
         CellOf(SpecialLayer, ax, ay) = 0;
         DrawFloorCell(ax, ay, 1);
@@ -125,56 +122,56 @@ void CarryOutEffect(const int16_t effect[6], uint8_t a, int16_t& ax, int16_t& ay
         RevealFrom(ax, ay);
       }
       break;
-    case 11:
+    case EffectRevealCell:
       RevealCell(c, r);
       break;
-    case 12:
+    case EffectSummon:
       if (OnBoard(c, r) && CellOf(SpecialLayer, c, r) == 0) {
         CellOf(SpecialLayer, c, r) = SummonedEntity;
         if (CellOf(SeenLayer, c, r) != 0) DrawCell(c, r, 1);
       }
       break;
-    case 13:
+    case EffectSummonAndReveal:
       if (OnBoard(c, r) && CellOf(SpecialLayer, c, r) == 0) {
         CellOf(SpecialLayer, c, r) = SummonedEntity;
         DrawCell(c, r, 1);
         RevealFrom(c, r);
       }
       break;
-    case 14:
+    case EffectRevealBoard:
       RevealBoard(true);
       break;
-    case 15: {  // trap: strikes the one who set it off
+    case EffectTrap: {  // strikes the one who set it off
       int16_t virtualX = VirtualAttacker;
       int16_t power = v;
       ResolveAttack(virtualX, power, ax, ay);
       break;
     }
-    case 16:
+    case EffectReplaceObject:
       // Entity 0 empties the cell; numbers past the table are ignored.
       if (v >= 0 && v <= EntitySlots) {
         CellOf(SpecialLayer, tx, ty) = uint8_t(v);
         t = uint8_t(v);
       }
       break;
-    case 17:
+    case EffectBargains:
       BargainsShop(a);
       break;
-    case 18:
+    case EffectKillTaker:
       attacker.Life = 0;
       break;
-    case 19:
-      QuestEndState = 2;
+    case EffectLoseQuest:
+      QuestEndState = QuestLost;
       break;
-    case 20:
-      QuestEndState = 3;
+    case EffectWinQuest:
+      QuestEndState = QuestWon;
       break;
-    case 21:
-      QuestEndState = 3;
+    case EffectWinAndRevealCell:
+      QuestEndState = QuestWon;
       RevealCell(c, r);
       break;
     default:
-      break;  // 1 and codes above 21: only the use itself
+      break;  // EffectUseOnly and codes past HighestEffect: only the use itself
   }
 }
 
@@ -198,17 +195,17 @@ void ResolveAttack(int16_t& ax, int16_t& ay, int16_t& tx, int16_t& ty) {
   for (int i = 1; i <= 5; ++i) effect[i] = target.Effect[i];
   effect[0] = 0;
 
-  if (target.Kind < 3) {
+  if (target.Kind < KindObject) {
     if (power > 0) PhysicalAttack(target, power, def, life);
     if (power < 0) MagicalAttack(target, power, mind);
     // Also without a roll: a target already at 0 dies from any attack.
     if ((target.Life == 0 || target.Mind == 0) && hasAttacker) {
-      target.Kind = 3;
+      target.Kind = KindObject;
       RemoveFallen(tx, ty);
     }
   }
 
-  if (target.Kind == 3 && hasAttacker) {
+  if (target.Kind == KindObject && hasAttacker) {
     SpecialEntity& attacker = Entities[a];
     attacker.RedKeys = int8_t(attacker.RedKeys + target.RedKeys);
     attacker.BlueKeys = int8_t(attacker.BlueKeys + target.BlueKeys);
@@ -223,17 +220,17 @@ void ResolveAttack(int16_t& ax, int16_t& ay, int16_t& tx, int16_t& ty) {
       ShowMessage(target.Message2, 16);
     }
 
-    if (effect[1] > 0) {
+    if (effect[1] > EffectNone) {
       SoundUse();
       CarryOutEffect(effect, a, ax, ay, tx, ty, t);
       // t is 0 only when the effect emptied the cell: there is no record 0 to change.
       if (t != 0) {
         SpecialEntity& used = Entities[t];
-        if (effect[4] == 0 && used.Kind == 3) used.Kind = 4;
+        if (effect[4] == 0 && used.Kind == KindObject) used.Kind = KindScenery;
         // The low byte is the new picture; drawing shows none outside the pictures there are.
         if (effect[5] > 0) used.Picture = int8_t(effect[5] & 0xFF);
       }
-      if (effect[5] == 255 || t == 0) {
+      if (effect[5] == RemovedAfterUse || t == 0) {
         CellOf(SpecialLayer, tx, ty) = 0;
         removed = true;
       }

@@ -1,7 +1,6 @@
 #include "rules/doors.h"
 
 #include "board/board.h"
-#include "rules/common.h"
 #include "sound/effects.h"
 #include "view/status.h"
 
@@ -19,7 +18,7 @@ bool PassDoorEdge(DoorSide side, int16_t fromX, int16_t fromY, int16_t act) {
   // The door byte of the decoded cell: the own cell, or the east or south neighbour.
   const int doorX = fromX + (side == DoorSide::East ? 1 : 0);
   const int doorY = fromY + (side == DoorSide::South ? 1 : 0);
-  uint8_t& door = DoorLayer[doorY * DoorColumns + doorX];
+  uint8_t& door = DoorOf(doorX, doorY);
 
   if (DoorBits[bit + 1] == 1) {
     if (hasRed) {

@@ -1,6 +1,5 @@
 #include "rules/hero.h"
 
-#include <limits>
 #include <string>
 
 #include "board/board.h"
@@ -9,13 +8,13 @@
 #include "gfx/font.h"
 #include "gfx/video.h"
 #include "rules/combat.h"
-#include "rules/common.h"
 #include "rules/doors.h"
 #include "rules/shops.h"
 #include "shell/menus.h"
 #include "sound/effects.h"
 #include "view/cells.h"
 #include "view/edges.h"
+#include "view/pulse.h"
 #include "view/screenshot.h"
 #include "view/status.h"
 #include "view/visibility.h"
@@ -24,39 +23,9 @@ uint8_t LastKey;
 
 namespace {
 
-constexpr uint8_t KeyScreenshot = 's';
-
 constexpr int16_t PanelX = 682;
 constexpr int16_t PanelY = 68;
 constexpr int16_t NoTarget = 255;
-
-// A cell frame whose colour runs up and down between two limits, one step per clock tick.
-struct Pulse {
-  uint8_t colour;
-  int8_t step = 0;
-  uint32_t lastTime = 0;
-};
-
-// A last frame time no clock reaches: the frame never pulses.
-constexpr uint32_t NeverPulse = std::numeric_limits<uint32_t>::max();
-constexpr uint32_t HalfADay = 12 * 360000;
-
-// Is the time now later than the last frame time? A clock that went back to 0 at midnight is
-// later too: the time now is then far below the last frame time.
-bool Later(uint32_t now, uint32_t last) {
-  return now > last || (last != NeverPulse && last - now > HalfADay);
-}
-
-void PulseFrame(Pulse& pulse, uint8_t low, uint8_t high, int16_t x, int16_t y) {
-  if (pulse.colour > high) pulse.step = -1;
-  if (pulse.colour < low) pulse.step = 1;
-  uint32_t now = GetTime();
-  if (Later(now, pulse.lastTime)) {
-    pulse.colour = uint8_t(pulse.colour + pulse.step);
-    pulse.lastTime = now;
-    FrameCell(x, y, pulse.colour);
-  }
-}
 
 // The neighbour of (x, y) in the direction of an arrow key code.
 bool Direction(uint8_t key, int16_t& dx, int16_t& dy) {
@@ -128,7 +97,7 @@ uint8_t TargetEntity() {
 }
 
 void NoticeTrap() {
-  if (CurrentEntity == 2 && Entities[TargetEntity()].Effect[1] == 15) {
+  if (CurrentEntity == TrapSpotter && Entities[TargetEntity()].Effect[1] == EffectTrap) {
     ShowMessage("You notice a trap mechanism on the target.", 2);
   }
 }
@@ -165,7 +134,7 @@ bool CanStep(int16_t fromX, int16_t fromY, int16_t toX, int16_t toY, int16_t nee
 bool IsTarget(int16_t fromX, int16_t fromY, int16_t toX, int16_t toY) {
   if (!CanStep(fromX, fromY, toX, toY, 1, 0, 0)) return false;
   uint8_t e = CellOf(SpecialLayer, toX, toY);
-  return e != 0 && Entities[e].Kind < 4;
+  return e != 0 && Entities[e].Kind < KindScenery;
 }
 
 bool IsEnemy(int16_t fromX, int16_t fromY, int16_t toX, int16_t toY) {
@@ -177,7 +146,7 @@ bool IsEnemy(int16_t fromX, int16_t fromY, int16_t toX, int16_t toY) {
 void ChooseTarget(int16_t& x, int16_t& y, int16_t& mode) {
   g_targetX = NoTarget;
   mode = 0;
-  Pulse pulse{23};
+  Pulse pulse = RedPulse;
 
   // The first enemy west, east, south or north; otherwise the last valid target in that order.
   TryTarget(x, y, int16_t(x - 1), y);
@@ -197,7 +166,7 @@ void ChooseTarget(int16_t& x, int16_t& y, int16_t& mode) {
   }
 
   do {
-    PulseFrame(pulse, 17, 22, g_targetX, g_targetY);
+    PulseWhenLater(pulse, g_targetX, g_targetY);
     if (!KeyPressed()) continue;
     if (LastKey != KeyBackspace) LastKey = ReadKey();
     const int16_t previousX = g_targetX;
@@ -216,7 +185,7 @@ void ChooseTarget(int16_t& x, int16_t& y, int16_t& mode) {
       DrawCell(previousX, previousY, 1);
       DrawStatusPanel(TargetEntity(), 16, PanelX, PanelY);
     }
-  } while (!(LastKey == KeyBackspace || QuestEndState != 0 || mode == 2));
+  } while (!(LastKey == KeyBackspace || QuestEndState != QuestRunning || mode == 2));
 
   if (g_targetX != NoTarget) {
     DrawStatusPanel(CellOf(SpecialLayer, x, y), 32, PanelX, PanelY);
@@ -237,10 +206,10 @@ void HeroTurn(int16_t x, int16_t y) {
   ShowMessage(hero.Name.str() + " make your move...", 2);
   LastKey = 0;
   int16_t attackMode = 0;
-  Pulse pulse{39};
+  Pulse pulse = BluePulse;
 
   do {
-    PulseFrame(pulse, 33, 38, x, y);
+    PulseWhenLater(pulse, x, y);
     if (!KeyPressed()) continue;
     const int16_t oldX = x;
     const int16_t oldY = y;
@@ -253,7 +222,7 @@ void HeroTurn(int16_t x, int16_t y) {
         x = nx;
         y = ny;
       } else if (CanStep(x, y, nx, ny, 0, 0, 1) && CanStep(nx, ny, jx, jy, 0, 1, 1) &&
-                 KindAt(nx, ny) == 1 && movesLeft > 1) {
+                 KindAt(nx, ny) == KindHero && movesLeft > 1) {
         // The jump over a fellow hero; the step below takes the second move.
         x = jx;
         y = jy;
@@ -279,7 +248,7 @@ void HeroTurn(int16_t x, int16_t y) {
     // After the last move the target choice opens by itself, unless an attack was made.
     if (attackMode == 0 && movesLeft == 0) ChooseTarget(x, y, attackMode);
     if (CellOf(SpecialLayer, x, y) == 0) LastKey = KeyBackspace;
-  } while (!(LastKey == KeyBackspace || QuestEndState != 0 || movesLeft == 0));
+  } while (!(LastKey == KeyBackspace || QuestEndState != QuestRunning || movesLeft == 0));
 
   DrawCell(x, y, 1);
 }

@@ -20,7 +20,8 @@ void HeroTurn(int16_t x, int16_t y);
 // one floor area is always free; a step across a border needs a door on the crossed edge.
 bool CanStep(int16_t fromX, int16_t fromY, int16_t toX, int16_t toY, int16_t needSeen,
              int16_t needEmpty, int16_t act);
-// The neighbour holds an entity that can be acted on (kind below 4), through no locked door.
+// The neighbour holds an entity that can be acted on (any kind but scenery), through no locked
+// door.
 bool IsTarget(int16_t fromX, int16_t fromY, int16_t toX, int16_t toY);
 // The same test, for an entity whose kind differs from the one at the origin.
 bool IsEnemy(int16_t fromX, int16_t fromY, int16_t toX, int16_t toY);

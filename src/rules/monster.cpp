@@ -6,7 +6,6 @@
 #include "board/board.h"
 #include "console/console.h"
 #include "rules/combat.h"
-#include "rules/common.h"
 #include "rules/hero.h"
 #include "sound/effects.h"
 #include "view/cells.h"
@@ -74,10 +73,10 @@ void BuildStepMasks(int16_t dx, int16_t dy, int16_t needEmpty, StepMasks& masks)
   constexpr uint8_t SidewaysPass = 0x09;  // plain or secret on the west edge (low nibble)
   constexpr uint8_t UpDownPass = 0x90;    // the same on the north edge (high nibble)
   for (int y = 0; y < BoardRows; ++y) {
-    const uint8_t* doors = DoorLayer + y * DoorColumns;
+    const uint8_t* doors = DoorLayer + DoorIndex(0, y);
     const uint8_t* below = doors + DoorColumns;
     for (int x = 0; x < BoardColumns; ++x) {
-      const int i = y * BoardColumns + x;
+      const int i = CellIndex(x, y);
       const bool east = (x + 1 < BoardColumns) & open[i + 1] &
                         ((floor[i] == floor[i + 1]) | ((doors[x + 1] & SidewaysPass) != 0));
       const bool west =
@@ -118,8 +117,8 @@ inline void AddMoved(CellSet& to, const CellSet& from, int n) {
 // its sweeps run to the end.
 bool SweepDistances(int16_t sx, int16_t sy, int16_t dx, int16_t dy, const StepMasks& masks) {
   std::memset(WorkLayer, Unreached, sizeof WorkLayer);
-  const int source = sy * BoardColumns + sx;
-  const int goal = dy * BoardColumns + dx;
+  const int source = CellIndex(sx, sy);
+  const int goal = CellIndex(dx, dy);
   WorkLayer[source] = 0;
   CellSet reached, last;
   Add(reached, source);
@@ -176,7 +175,7 @@ void FindNearestHero(TurnSearch& search, int16_t needEmpty, int16_t& best, int16
   const int16_t x = search.x, y = search.y;
   for (int16_t r = 0; r < BoardRows; ++r) {
     for (int16_t c = 0; c < BoardColumns; ++c) {
-      if (KindAt(c, r) == 1 && search.Build(c, r, needEmpty) && Distance(x, y) < best) {
+      if (KindAt(c, r) == KindHero && search.Build(c, r, needEmpty) && Distance(x, y) < best) {
         best = Distance(x, y);
         heroX = c;
         heroY = r;

@@ -1,9 +1,9 @@
 #include "rules/setup.h"
 
 #include "board/board.h"
-#include "rules/common.h"
 #include "ui/dialogs.h"
 #include "ui/toolkit.h"
+#include "view/cells.h"
 #include "view/status.h"
 
 bool HeroSetup() {

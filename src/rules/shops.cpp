@@ -3,7 +3,6 @@
 #include <string_view>
 
 #include "board/board.h"
-#include "rules/common.h"
 #include "sound/effects.h"
 #include "ui/dialogs.h"
 #include "view/cells.h"

@@ -5,10 +5,10 @@
 #include "board/board.h"
 #include "console/console.h"
 #include "gfx/video.h"
-#include "rules/common.h"
 #include "rules/hero.h"
 #include "rules/monster.h"
 #include "shell/menus.h"
+#include "sound/effects.h"
 #include "sound/sound.h"
 #include "ui/dialogs.h"
 #include "view/cells.h"
@@ -17,16 +17,13 @@
 
 namespace {
 
-constexpr int UseSample = 2;
-constexpr int WinSample = 5;
-
 // Sets `end` unless some cell of the board holds an entity of `kind`.
 void CheckEnd(uint8_t end, int8_t kind) {
-  if (QuestEndState != 0) return;
+  if (QuestEndState != QuestRunning) return;
   QuestEndState = end;
   for (uint8_t e : SpecialLayer) {
     if (e != 0 && Entities[e].Kind == kind) {
-      QuestEndState = 0;
+      QuestEndState = QuestRunning;
       return;
     }
   }
@@ -35,11 +32,11 @@ void CheckEnd(uint8_t end, int8_t kind) {
 }  // namespace
 
 void CheckDefeat() {
-  CheckEnd(2, 1);
+  CheckEnd(QuestLost, KindHero);
 }
 
 void CheckVictory() {
-  CheckEnd(3, 2);
+  CheckEnd(QuestWon, KindMonster);
 }
 
 void PlayQuest() {
@@ -50,7 +47,7 @@ void PlayQuest() {
   Bar(11, 11, 661, 486);
   for (int16_t x = 0; x < BoardColumns; ++x) {
     for (int16_t y = 0; y < BoardRows; ++y) {
-      if (KindAt(x, y) == 1) {
+      if (KindAt(x, y) == KindHero) {
         DrawCell(x, y, 1);
         RevealFrom(x, y);
       }
@@ -64,7 +61,7 @@ void PlayQuest() {
   ShowBriefing(true);
   WaitKey();
   ShowMessage("", 2);
-  QuestEndState = 0;
+  QuestEndState = QuestRunning;
 
   // The first turn goes to hero 1, 2, 3 or 4; the numbers then follow each other up to 98.
   CurrentEntity = uint8_t(Random(3));
@@ -83,20 +80,20 @@ void PlayQuest() {
     }
     if (foundX >= 0) {
       const SpecialEntity& entity = Entities[CurrentEntity];
-      if (entity.Kind == 1) HeroTurn(foundX, foundY);
+      if (entity.Kind == KindHero) HeroTurn(foundX, foundY);
       // Monsters in cells the heroes have not seen yet do nothing.
-      if (entity.Kind == 2 && CellOf(SeenLayer, foundX, foundY) != 0) {
+      if (entity.Kind == KindMonster && CellOf(SeenLayer, foundX, foundY) != 0) {
         MonsterTurn(foundX, foundY);
       }
     }
     CheckDefeat();
     if (QuestGoal == 1) CheckVictory();
-  } while (QuestEndState == 0);
+  } while (QuestEndState == QuestRunning);
 
   UseInterfacePalette();
   while (KeyPressed()) ReadKey();
-  if (QuestEndState == 2) MessageBox(340, 250, "", "   Defeat...", "        ", "", "", 0);
-  if (QuestEndState == 3) {
+  if (QuestEndState == QuestLost) MessageBox(340, 250, "", "   Defeat...", "        ", "", "", 0);
+  if (QuestEndState == QuestWon) {
     if (BlasterOn) {
       StopAllVoices();
       PlaySample(WinSample, 0);

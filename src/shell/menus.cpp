@@ -1,7 +1,6 @@
 #include "shell/menus.h"
 
 #include <cstdlib>
-#include <cstring>
 
 #include "board/board.h"
 #include "board/quest_reader.h"
@@ -29,9 +28,9 @@ void FillMenuItems(std::initializer_list<const char*> items) {
 void DrawTitleScreen() {
   ScreenOff();
   int k = Random(1) + 1;
-  std::memcpy(DrawingPalette, Pictures[k].palette, 768);
+  UsePalette(Pictures[k].palette);
   DrawPanel(12, 12, 660, 485, Pictures[k].image, 1, 5);
-  std::memcpy(DrawingPalette, GuiPicture.palette, 768);
+  UseInterfacePalette();
   DrawPanel(8, 8, 664, 489, SkinImage, ListFrame, 3);
   DrawPanel(674, 60, 791, 282, SkinImage, ListBackground, 4);
   for (int i = 0; i < 5; ++i) ShowMessage("", 1);
@@ -112,7 +111,7 @@ void OptionsMenu() {
 void GameMenu() {
   ScreenRectBuffer saved;
   SaveScreenRect(18, 320, 182, 481, saved);
-  std::memcpy(DrawingPalette, GuiPicture.palette, 768);
+  UseInterfacePalette();
   uint8_t selection = 1;
   bool done = false;
   while (!done) {
@@ -129,7 +128,7 @@ void GameMenu() {
         ShowBriefing(false);
         break;
       case 5:
-        QuestEndState = 1;
+        QuestEndState = QuestLeft;
         done = true;
         break;
       default:

@@ -1,6 +1,5 @@
 #include "shell/shell.h"
 
-#include <cstring>
 #include <string>
 
 #include "board/board.h"
@@ -13,6 +12,7 @@
 #include "gfx/video.h"
 #include "rules/hero.h"
 #include "shell/menus.h"
+#include "sound/effects.h"
 #include "sound/sound.h"
 #include "ui/toolkit.h"
 #include "view/cells.h"
@@ -33,7 +33,7 @@ std::string TwoDigits(int n) {
 void ReleasePicture(PictureSlot& slot, bool withPalette) {
   if (slot.image) FreeMem(slot.image, slot.Size);
   slot.image = nullptr;
-  if (withPalette && slot.palette) FreeMem(slot.palette, 768);
+  if (withPalette && slot.palette) FreeMem(slot.palette, PaletteBytes);
   if (withPalette) slot.palette = nullptr;
 }
 
@@ -58,13 +58,13 @@ void LoadResources() {
   LoadPicture("GRAPHICS\\GUI1", GuiPicture);
   for (int k = 1; k <= 2; ++k) LoadPicture("GRAPHICS\\BKG" + IntToStr(k), Pictures[k]);
   for (int k = 1; k <= 24; ++k) LoadPicture("GRAPHICS\\FLR" + TwoDigits(k), Pictures[k + 2]);
-  for (int k = 1; k <= 42; ++k) LoadPicture("GRAPHICS\\SPC" + TwoDigits(k), Pictures[k + 26]);
+  for (int k = 1; k <= HighestPicture; ++k)
+    LoadPicture("GRAPHICS\\SPC" + TwoDigits(k), Pictures[k + 26]);
 
   if (BlasterOn) {
     WriteLine("Loading sounds...");
-    static const char* samples[] = {"hit", "kill", "use", "fail", "click", "win", "walk", "door"};
-    for (int slot = 0; slot < 8; ++slot) {
-      LoadSample(std::string("SOUND\\") + samples[slot] + ".wav", slot);
+    for (int slot = 0; slot < GameSamples; ++slot) {
+      LoadSample(std::string("SOUND\\") + SampleNames[slot] + ".wav", slot);
     }
     SetupPlayback(11025, 8, 2, 4);
     StartPlayback();
@@ -99,7 +99,7 @@ void LoadResources() {
 
 void Shutdown() {
   ReleasePicture(GuiPicture, false);
-  if (GuiPicture.palette) FreeMem(GuiPicture.palette, 768);
+  if (GuiPicture.palette) FreeMem(GuiPicture.palette, PaletteBytes);
   GuiPicture.palette = nullptr;
   for (int k = 1; k <= 68; ++k) ReleasePicture(Pictures[k], true);
   if (g_soundStarted) {
@@ -118,14 +118,14 @@ void Shutdown() {
 void LoadPicture(const std::string& name, PictureSlot& slot) {
   ReadBitmapInfo(name, slot);
   slot.image = static_cast<uint8_t*>(GetMem(slot.Size));
-  slot.palette = static_cast<uint8_t*>(GetMem(768));
+  slot.palette = static_cast<uint8_t*>(GetMem(PaletteBytes));
   // Out of memory is the runtime's heap overflow stop.
   if (!slot.image || !slot.palette) RunError(203);
   LoadBitmap(name, slot.image, slot.palette);
 }
 
 void DrawMainScreen() {
-  std::memcpy(DrawingPalette, GuiPicture.palette, PaletteBytes);
+  UsePalette(GuiPicture.palette);
   DrawPanel(0, 0, 799, 599, SkinImage, WindowBackground, 5);
   DrawPanel(8, 8, 664, 489, SkinImage, ListFrame, 3);
   DrawPanel(8, 499, 664, 591, SkinImage, ListFrame, 3);

@@ -13,10 +13,9 @@
 namespace {
 
 constexpr int FloorPictures = 24;
-constexpr int EntityPictures = 42;
 
 uint8_t Floor(int x, int y) {
-  return FloorLayer[y * BoardColumns + x];
+  return CellOf(FloorLayer, x, y);
 }
 
 // Screen x of the left edge of column i and y of the top edge of row j; the outer edge lines
@@ -32,13 +31,9 @@ bool OnScreen(int x, int y) {
   return x >= 0 && y >= 0 && x <= MaxX && y <= MaxY;
 }
 
-void UsePalette(const uint8_t* palette) {
-  if (palette) std::memcpy(DrawingPalette, palette, sizeof DrawingPalette);
-}
-
 // Fill colour and interface palette for the edge lines, marks and fills.
 void UseInterfaceColour(uint8_t colour) {
-  UsePalette(GuiPicture.palette);
+  UseInterfacePalette();
   SetFillColour(colour);
 }
 
@@ -57,7 +52,7 @@ const PictureSlot* FloorPicture(int v) {
   return v >= 1 && v <= FloorPictures ? Loaded(v + 2) : nullptr;
 }
 const PictureSlot* EntityPicture(int n) {
-  return n >= 1 && n <= EntityPictures ? Loaded(n + 26) : nullptr;
+  return n >= 1 && n <= HighestPicture ? Loaded(n + 26) : nullptr;
 }
 
 // The darkening of a cell next to another area; at the board's top and left border a floor
@@ -73,11 +68,15 @@ int EdgeShade(int x, int y, int16_t shaded, bool entity) {
 }
 
 void Shade(const PictureSlot& picture, int s) {
-  UsePalette(picture.palette);
+  if (picture.palette) UsePalette(picture.palette);
   BrightenPalette(DrawingPalette, int16_t(s));
 }
 
 }  // namespace
+
+void UseInterfacePalette() {
+  if (GuiPicture.palette) UsePalette(GuiPicture.palette);
+}
 
 void DrawFloorCell(int16_t x, int16_t y, int16_t shaded) {
   if (!OnBoard(x, y)) return;
@@ -96,7 +95,7 @@ void DrawFloorCell(int16_t x, int16_t y, int16_t shaded) {
 
 void DrawCell(int16_t x, int16_t y, int16_t shaded) {
   if (!OnBoard(x, y)) return;
-  const int e = SpecialLayer[y * BoardColumns + x];
+  const int e = CellOf(SpecialLayer, x, y);
   if (e == 0 || e > EntitySlots) return;
   const SpecialEntity& entity = Entities[e];
   if (entity.Picture <= 0) return;

@@ -11,7 +11,7 @@ constexpr uint8_t WallColour = 1;
 constexpr uint8_t MarkColours[4] = {41, 20, 36, 40};
 
 uint8_t Floor(int x, int y) {
-  return FloorLayer[y * BoardColumns + x];
+  return CellOf(FloorLayer, x, y);
 }
 
 }  // namespace
@@ -19,7 +19,7 @@ uint8_t Floor(int x, int y) {
 void DrawCellEdges(int16_t x, int16_t y, int16_t walls) {
   if (!OnBoard(x, y)) return;
   int count = 0;
-  const bool searching = CurrentEntity == 3;
+  const bool searching = CurrentEntity == GrooveSpotter;
 
   if (walls >= 1) {
     const uint8_t v = Floor(x, y);

@@ -22,12 +22,6 @@ constexpr char KeyMark = char(168);
 // The font of every window and of the message area.
 constexpr uint8_t GameFont = 6;
 
-void UseInterfacePalette() {
-  if (GuiPicture.palette != nullptr) {
-    std::memcpy(DrawingPalette, GuiPicture.palette, PaletteBytes);
-  }
-}
-
 void Text(int x, int y, uint8_t colour, std::string_view text) {
   SetColour(colour);
   OutTextXY(uint16_t(x), uint16_t(y), text);
@@ -76,12 +70,12 @@ void DrawStatusPanel(int16_t e, uint8_t nameColour, int16_t px, int16_t py) {
     Text(px + 46, py + 198, entity.BlueKeys > 0 ? 32 : 4, std::string(1, KeyMark));
   }
 
-  // The portrait in old-photograph brown. Pictures are numbered 1 to 42; any other number
-  // shows none.
-  if (entity.Picture < 1 || entity.Picture > 42) return;
+  // The portrait in old-photograph brown; a picture number outside 1 to HighestPicture shows
+  // none.
+  if (entity.Picture < 1 || entity.Picture > HighestPicture) return;
   const PictureSlot& picture = Pictures[entity.Picture + 26];
   if (picture.image == nullptr || picture.palette == nullptr) return;
-  std::memcpy(DrawingPalette, picture.palette, PaletteBytes);
+  UsePalette(picture.palette);
   SepiaPalette(DrawingPalette);
   const int width = (picture.image[0] | picture.image[1] << 8) + 1;
   if (width < 21) {

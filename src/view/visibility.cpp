@@ -6,10 +6,6 @@
 
 namespace {
 
-int Cell(int x, int y) {
-  return y * BoardColumns + x;
-}
-
 // Round(n / 125) to the nearest whole number; 125 is odd, so no halves occur.
 int Round125(int n) {
   return n >= 0 ? (2 * n + 125) / 250 : -((-2 * n + 125) / 250);
@@ -27,8 +23,8 @@ constexpr int Around[8][2] = {{-1, 0}, {0, 1}, {1, 0}, {0, -1}, {-1, 1}, {1, 1},
 
 void RevealFrom(int16_t x, int16_t y) {
   if (!OnBoard(x, y)) return;
-  SeenLayer[Cell(x, y)] = Seen;
-  const uint8_t f = FloorLayer[Cell(x, y)];
+  CellOf(SeenLayer, x, y) = Seen;
+  const uint8_t f = CellOf(FloorLayer, x, y);
 
   // Ray a runs at 2a degrees; b is the same direction turned back by 90 degrees, so the
   // sine at b is the cosine at a. Ray 0 runs west, 45 south, 90 east, 135 north.
@@ -38,22 +34,22 @@ void RevealFrom(int16_t x, int16_t y) {
     for (int r = 1;; ++r) {
       const int ty = y + Round125(r * SineTable[a]);
       const int tx = x + Round125(r * SineTable[b]);
-      if (!OnBoard(int16_t(tx), int16_t(ty)) || FloorLayer[Cell(tx, ty)] != f) break;
-      if (SeenLayer[Cell(tx, ty)] == Unseen) SeenLayer[Cell(tx, ty)] = NewlySeen;
+      if (!OnBoard(int16_t(tx), int16_t(ty)) || CellOf(FloorLayer, tx, ty) != f) break;
+      if (CellOf(SeenLayer, tx, ty) == Unseen) CellOf(SeenLayer, tx, ty) = NewlySeen;
     }
   }
 
   // A newly seen figure shows the invisible blocks standing beside it in its own area.
   for (int cx = 0; cx < BoardColumns; ++cx) {
     for (int cy = 0; cy < BoardRows; ++cy) {
-      const uint8_t e = SpecialLayer[Cell(cx, cy)];
-      if (e < 1 || e > 98 || SeenLayer[Cell(cx, cy)] != NewlySeen) continue;
-      const uint8_t g = FloorLayer[Cell(cx, cy)];
+      const uint8_t e = CellOf(SpecialLayer, cx, cy);
+      if (e < 1 || e > 98 || CellOf(SeenLayer, cx, cy) != NewlySeen) continue;
+      const uint8_t g = CellOf(FloorLayer, cx, cy);
       for (const auto& d : Around) {
         const int nx = cx + d[0];
         const int ny = cy + d[1];
         if (!OnBoard(int16_t(nx), int16_t(ny))) continue;
-        const int n = Cell(nx, ny);
+        const int n = CellIndex(nx, ny);
         if (SpecialLayer[n] == InvisibleBlock && FloorLayer[n] == g && SeenLayer[n] == Unseen) {
           SeenLayer[n] = NewlySeen;
         }
@@ -64,14 +60,14 @@ void RevealFrom(int16_t x, int16_t y) {
   // Every new floor first, then the figures on them.
   for (int cx = 0; cx < BoardColumns; ++cx) {
     for (int cy = 0; cy < BoardRows; ++cy) {
-      if (SeenLayer[Cell(cx, cy)] == NewlySeen) DrawFloorCell(int16_t(cx), int16_t(cy), 1);
+      if (CellOf(SeenLayer, cx, cy) == NewlySeen) DrawFloorCell(int16_t(cx), int16_t(cy), 1);
     }
   }
   for (int cx = 0; cx < BoardColumns; ++cx) {
     for (int cy = 0; cy < BoardRows; ++cy) {
-      if (SeenLayer[Cell(cx, cy)] != NewlySeen) continue;
-      SeenLayer[Cell(cx, cy)] = Seen;
-      if (SpecialLayer[Cell(cx, cy)] != 0) DrawCell(int16_t(cx), int16_t(cy), 1);
+      if (CellOf(SeenLayer, cx, cy) != NewlySeen) continue;
+      CellOf(SeenLayer, cx, cy) = Seen;
+      if (CellOf(SpecialLayer, cx, cy) != 0) DrawCell(int16_t(cx), int16_t(cy), 1);
     }
   }
 }

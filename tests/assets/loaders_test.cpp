@@ -12,7 +12,9 @@
 #include "board/board.h"
 #include "gfx/bitmap.h"
 #include "gfx/font.h"
+#include "gfx/video.h"
 #include "platform/machine.h"
+#include "sound/effects.h"
 #include "sound/sound.h"
 #include "support/machine_fixture.h"
 
@@ -40,7 +42,7 @@ std::string Two(int n) {
 TEST_F(GameDataLoadTest, EveryPictureLoadsWithItsOwnPalette) {
   std::vector<std::string> names = {"GUI1", "BKG1", "BKG2"};
   for (int n = 1; n <= 24; ++n) names.push_back("FLR" + Two(n));
-  for (int n = 1; n <= 42; ++n) names.push_back("SPC" + Two(n));
+  for (int n = 1; n <= HighestPicture; ++n) names.push_back("SPC" + Two(n));
   for (const auto& name : names) {
     SCOPED_TRACE(name);
     const std::string file = "GRAPHICS\\" + name;
@@ -49,7 +51,7 @@ TEST_F(GameDataLoadTest, EveryPictureLoadsWithItsOwnPalette) {
     ASSERT_GT(slot.Width, 0u);
     ASSERT_GT(slot.Height, 0u);
     EXPECT_EQ(slot.Size, slot.Width * slot.Height + 14);
-    std::vector<uint8_t> image(slot.Size, 0xEE), palette(768, 0xEE);
+    std::vector<uint8_t> image(slot.Size, 0xEE), palette(PaletteBytes, 0xEE);
     LoadBitmap(file, image.data(), palette.data());
     EXPECT_EQ(image[0] | image[1] << 8, int(slot.Width - 1));
     EXPECT_EQ(image[2] | image[3] << 8, int(slot.Height - 1));
@@ -80,11 +82,10 @@ TEST_F(GameDataLoadTest, FontFillsAllGlyphsOfTheGameSlot) {
 }
 
 TEST_F(GameDataLoadTest, EverySampleFillsItsSlot) {
-  const char* files[8] = {"hit", "kill", "use", "fail", "click", "win", "walk", "door"};
-  for (int n = 0; n < 8; ++n) {
-    SCOPED_TRACE(files[n]);
+  for (int n = 0; n < GameSamples; ++n) {
+    SCOPED_TRACE(SampleNames[n]);
     // LoadSample keeps only 8-bit mono 11025 Hz samples, so a filled slot is a fit one
-    LoadSample(std::string("SOUND\\") + files[n] + ".wav", n);
+    LoadSample(std::string("SOUND\\") + SampleNames[n] + ".wav", n);
     EXPECT_GT(Samples[n].size, 0u);
     EXPECT_EQ(Samples[n].rate, 11025);
     EXPECT_EQ(Samples[n].bits, 8);

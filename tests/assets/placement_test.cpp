@@ -43,7 +43,7 @@ class PlacementTest : public MachineTest {
     InitEntityDefaults();
     Load("GRAPHICS\\GUI1", GuiPicture);
     for (int n = 1; n <= 24; ++n) Load("GRAPHICS\\FLR" + Two(n), Pictures[n + 2]);
-    for (int n = 1; n <= 42; ++n) Load("GRAPHICS\\SPC" + Two(n), Pictures[n + 26]);
+    for (int n = 1; n <= HighestPicture; ++n) Load("GRAPHICS\\SPC" + Two(n), Pictures[n + 26]);
     for (auto& row : FloorLayer) row = 2;
     for (auto& cell : DoorLayer) cell = 0;
     for (auto& cell : SpecialLayer) cell = 0;
@@ -57,7 +57,7 @@ class PlacementTest : public MachineTest {
   void Load(const std::string& name, PictureSlot& slot) {
     ReadBitmapInfo(name, slot);
     blocks_.emplace_back(slot.Size);
-    palettes_.emplace_back(768);
+    palettes_.emplace_back(PaletteBytes);
     slot.image = blocks_.back().data();
     slot.palette = palettes_.back().data();
     LoadBitmap(name, slot.image, slot.palette);
@@ -92,7 +92,7 @@ TEST_F(PlacementTest, EveryPictureStaysInTheCellsItCovers) {
       e.Orientation = int8_t(p.orientation);
       e.Shadow = int8_t(p.shadow);
       e.Brightness = 0;
-      SpecialLayer[slotY * BoardColumns + slotX] = uint8_t(n);
+      CellOf(SpecialLayer, slotX, slotY) = uint8_t(n);
       DrawCell(int16_t(slotX), int16_t(slotY), 1);
 
       // the covered cells with their inner lines: from the first cell's top-left line to

@@ -24,7 +24,7 @@ TEST(BoardTest, DecodeDoorCellSplitsTheBitsAndCountsEachNibble) {
   };
   // The last cell of the door layer: the south edge of row 18 and the east edge of column 25.
   for (const Case& c : cases) {
-    DoorLayer[19 * 27 + 26] = c.byte;
+    DoorOf(26, 19) = c.byte;
     DecodeDoorCell(26, 19);
     for (int i = 0; i < 8; ++i)
       EXPECT_EQ(DoorBits[i + 1], c.bits[i]) << int(c.byte) << " bit " << i;
@@ -36,13 +36,13 @@ TEST(BoardTest, DecodeDoorCellSplitsTheBitsAndCountsEachNibble) {
 TEST(BoardTest, StartUpValues) {
   EXPECT_EQ(MonsterAiLevel, 20);
   EXPECT_EQ(MenuSavesBackground, 0);
-  Entities[7].Kind = 2;
+  Entities[7].Kind = KindMonster;
   Entities[7].Picture = 5;
   Entities[7].Shadow = 3;
   Entities[7].Walk = 6;
   InitEntityDefaults();
   for (int n = 1; n <= EntitySlots; ++n) {
-    EXPECT_EQ(Entities[n].Kind, 4) << n;
+    EXPECT_EQ(Entities[n].Kind, KindScenery) << n;
     EXPECT_EQ(Entities[n].Picture, 0) << n;
     EXPECT_EQ(Entities[n].Shadow, 0) << n;
   }

@@ -79,7 +79,7 @@ TEST_F(ReaderTest, ReadsHeaderEntitiesAndMap) {
   const SpecialEntity& e = Entities[5];
   EXPECT_EQ(e.Name.str(), "Eve");
   EXPECT_EQ(e.Picture, 3);
-  EXPECT_EQ(e.Kind, 2);
+  EXPECT_EQ(e.Kind, KindMonster);
   EXPECT_EQ(e.Walk, -56);  // 200 in eight bits
   EXPECT_EQ(e.Gold, 200);  // sixteen bits
   EXPECT_EQ(e.Effect[1], -999);
@@ -186,7 +186,7 @@ TEST_F(ReaderTest, WithoutAMapPartTheBoardIsTheDefaultPattern) {
   EXPECT_EQ(ReadReport.entities, 3);
   EXPECT_EQ(FailureMessage(ReadReport), "");
   EXPECT_FALSE(MapSectionSeen);
-  auto floor = [](int x, int y) { return int(FloorLayer[y * BoardColumns + x]); };
+  auto floor = [](int x, int y) { return int(CellOf(FloorLayer, x, y)); };
   EXPECT_EQ(floor(0, 0), 2);
   EXPECT_EQ(floor(25, 18), 6);
   EXPECT_EQ(floor(6, 4), 2);  // 6 / 13 and 4 / 9.5 round down

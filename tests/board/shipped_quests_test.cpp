@@ -8,6 +8,7 @@
 #include "board/quest_support.h"
 #include "board/quest_writer.h"
 #include "questmake/questmake.h"
+#include "rules/combat.h"
 #include "support/replay_runner.h"
 
 namespace {
@@ -43,13 +44,14 @@ TEST_F(ShippedQuestTest, EveryQuestReadsAndSavesBackUnchanged) {
       ++cells[n];
     }
     for (int n = 1; n <= EntityCount; ++n) {
-      EXPECT_EQ(Entities[n].Kind == 1, n <= 4) << name << " entity " << n;
-      if (Entities[n].Kind <= 2) {
+      EXPECT_EQ(Entities[n].Kind == KindHero, n <= 4) << name << " entity " << n;
+      if (Entities[n].Kind <= KindMonster) {
         bool summoned = false;
         for (int k = 1; k <= EntityCount; ++k) {
           const int code = Entities[k].Effect[1];
-          summoned = summoned || (code == 16 && Entities[k].Effect[2] == n) ||
-                     ((code == 12 || code == 13) && n == 9);
+          summoned =
+              summoned || (code == EffectReplaceObject && Entities[k].Effect[2] == n) ||
+              ((code == EffectSummon || code == EffectSummonAndReveal) && n == SummonedEntity);
         }
         EXPECT_EQ(cells[n], summoned ? 0 : 1) << name << " entity " << n;
       }

@@ -1,6 +1,7 @@
 // The quest editor, played through the replay harness from the main menu.
 #include <gtest/gtest.h>
 
+#include "board/board.h"
 #include "questmake/questmake.h"
 #include "support/dump_reader.h"
 #include "support/machine_fixture.h"
@@ -164,7 +165,7 @@ TEST_F(EditorTest, ExitEditAsksAndSavedWorkReadsBack) {
   ASSERT_EQ(lines1.size(), 6u);
   EXPECT_EQ(lines1[4], "Are you sure, have you saved your work first?... press Y to quit");
   EXPECT_EQ(lines1[5], "Cancelled.");
-  EXPECT_EQ(DumpNumbers(Dump("d2.json"), "QuestEndState"), std::vector<long>{1});
+  EXPECT_EQ(DumpNumbers(Dump("d2.json"), "QuestEndState"), std::vector<long>{QuestLeft});
   std::string d3 = Dump("d3.json");
   EXPECT_EQ(Cell(DumpNumbers(d3, "FloorLayer"), 0, 0), 3);
   auto lines3 = DumpStrings(d3, "MessageLines");

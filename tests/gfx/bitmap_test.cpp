@@ -204,7 +204,7 @@ TEST_F(BitmapTest, TheKeyColourLeavesTheFrameOfAPictureUnchanged) {
   }
   ASSERT_EQ(image[4], key);
   SetGraphMode(276);
-  std::memcpy(DrawingPalette, palette.data(), PaletteBytes);
+  UsePalette(palette.data());
   SetTransparentKey(key);
   PutImage(100, 200, image.data(), 1);
   for (uint16_t d = 0; d < 24; ++d) {
@@ -332,7 +332,7 @@ TEST_F(BitmapTest, PutImageSkipsTheTransparentKey) {
 // pixel by pixel; the pixels on the screen are the same, with the key and without.
 TEST_F(BitmapTest, AnImageOverTheScreenEdgeIsDrawnAsOneInside) {
   SetGraphMode(276);
-  for (int i = 0; i < 768; ++i) DrawingPalette[i] = uint8_t(i * 7 % 64);
+  for (int i = 0; i < PaletteBytes; ++i) DrawingPalette[i] = uint8_t(i * 7 % 64);
   std::vector<uint8_t> image(4 + 20 * 13);
   image[0] = 19;
   image[2] = 12;

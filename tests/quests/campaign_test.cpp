@@ -9,6 +9,7 @@
 
 #include "board/board.h"
 #include "board/quest_reader.h"
+#include "rules/combat.h"
 #include "support/dump_reader.h"
 #include "support/machine_fixture.h"
 #include "support/replay_runner.h"
@@ -66,7 +67,7 @@ TEST_P(CampaignTest, TheScriptWinsTheQuest) {
   // The moment of victory: the end box stands on the screen.
   const std::string victory = Get("victory.json");
   ASSERT_FALSE(victory.empty()) << "the script takes no victory dump";
-  EXPECT_EQ(DumpNumbers(victory, "QuestEndState"), std::vector<long>{3});
+  EXPECT_EQ(DumpNumbers(victory, "QuestEndState"), std::vector<long>{QuestWon});
   const std::string end = Get("end.json");
   EXPECT_NE(end.find("\"ExitCode\": 0"), std::string::npos) << "the program did not end";
 
@@ -87,7 +88,7 @@ TEST_F(CampaignTest, ACarelessPartyLosesTheCrypt) {
   const ReplayResult result = Play("CRYPT", "09:30:00.00", "CRYPT_careless");
   ASSERT_EQ(result.status, 0) << result.output;
   const std::string defeat = Get("defeat.json");
-  EXPECT_EQ(DumpNumbers(defeat, "QuestEndState"), std::vector<long>{2});
+  EXPECT_EQ(DumpNumbers(defeat, "QuestEndState"), std::vector<long>{QuestLost});
   for (long cell : DumpNumbers(defeat, "SpecialLayer")) {
     EXPECT_TRUE(cell < 1 || cell > 4) << "a hero still stands";
   }
@@ -120,12 +121,14 @@ TEST_F(CampaignTest, TheCampaignUsesEveryMechanism) {
     fewerHeroes = fewerHeroes || HeroInPlay[1] + HeroInPlay[2] + HeroInPlay[3] + HeroInPlay[4] < 4;
     for (int n = 1; n <= EntityCount; ++n) {
       const SpecialEntity& e = Entities[n];
-      if (e.Effect[1] > 0) codes.insert(e.Effect[1]);
-      reusable = reusable || (e.Kind == 3 && e.Effect[1] > 0 && e.Effect[4] != 0);
-      redOnMonster = redOnMonster || (e.Kind == 2 && e.RedKeys > 0);
-      blueOnMonster = blueOnMonster || (e.Kind == 2 && e.BlueKeys > 0);
-      redInObject = redInObject || (e.Kind == 3 && (e.RedKeys > 0 || e.Effect[1] == 8));
-      blueInObject = blueInObject || (e.Kind == 3 && (e.BlueKeys > 0 || e.Effect[1] == 9));
+      if (e.Effect[1] > EffectNone) codes.insert(e.Effect[1]);
+      reusable = reusable || (e.Kind == KindObject && e.Effect[1] > EffectNone && e.Effect[4] != 0);
+      redOnMonster = redOnMonster || (e.Kind == KindMonster && e.RedKeys > 0);
+      blueOnMonster = blueOnMonster || (e.Kind == KindMonster && e.BlueKeys > 0);
+      redInObject =
+          redInObject || (e.Kind == KindObject && (e.RedKeys > 0 || e.Effect[1] == EffectRedKey));
+      blueInObject = blueInObject ||
+                     (e.Kind == KindObject && (e.BlueKeys > 0 || e.Effect[1] == EffectBlueKey));
     }
     for (uint8_t door : DoorLayer) {
       for (int bit : {DoorOpen, DoorRed, DoorBlue, DoorSecret}) {
@@ -133,7 +136,8 @@ TEST_F(CampaignTest, TheCampaignUsesEveryMechanism) {
       }
     }
   }
-  for (int code = 1; code <= 21; ++code) EXPECT_TRUE(codes.count(code)) << "effect " << code;
+  for (int code = EffectUseOnly; code <= HighestEffect; ++code)
+    EXPECT_TRUE(codes.count(code)) << "effect " << code;
   EXPECT_EQ(doorKinds.size(), 4u);
   EXPECT_TRUE(redOnMonster && blueOnMonster) << "keys carried by monsters";
   EXPECT_TRUE(redInObject && blueInObject) << "keys in chests";

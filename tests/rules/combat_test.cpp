@@ -2,8 +2,10 @@
 #include <string>
 #include <vector>
 
+#include "gfx/video.h"
 #include "rules/combat.h"
 #include "rules/rules_fixture.h"
+#include "support/case_names.h"
 #include "view/cells.h"
 
 namespace {
@@ -70,7 +72,7 @@ TEST_F(CombatTest, DamageBeyondLifeStopsAtZeroAndKills) {
   Attack();
   EXPECT_EQ(MessageLines[6].str().substr(MessageLines[6].size() - 3), "  0");
   EXPECT_EQ(Entities[30].Life, 0);
-  EXPECT_EQ(Entities[30].Kind, 3);
+  EXPECT_EQ(Entities[30].Kind, KindObject);
   EXPECT_EQ(Special(6, 5), 0);
   EXPECT_EQ(Sounds(), (std::vector<std::string>{"hit", "kill"}));
 }
@@ -101,7 +103,7 @@ TEST_F(CombatTest, WithoutOffenceNoRollButAnEmptyMindStillDies) {
   Entities[30].Mind = 0;
   Attack();
   EXPECT_EQ(Special(6, 5), 0);
-  EXPECT_EQ(Entities[30].Kind, 3);
+  EXPECT_EQ(Entities[30].Kind, KindObject);
 }
 
 TEST_F(CombatTest, TheKillerTakesGoldKeysAndMessages) {
@@ -131,6 +133,10 @@ struct ChestCase {
   int16_t goldAfterTwo;
 };
 
+void PrintTo(const ChestCase& c, std::ostream* out) {
+  *out << c.what;
+}
+
 class ChestTest : public CombatTest, public ::testing::WithParamInterface<ChestCase> {};
 
 TEST_P(ChestTest, IsUsedUpOnlyWithAnEffectAndNoKeepFlag) {
@@ -139,14 +145,16 @@ TEST_P(ChestTest, IsUsedUpOnlyWithAnEffectAndNoKeepFlag) {
   Object(c.code, 0, 0, c.keep).Gold = 100;
   Attack();
   EXPECT_EQ(Entities[40].Kind, c.kindAfter) << c.what;
-  if (Entities[40].Kind < 4) Attack();
+  if (Entities[40].Kind < KindScenery) Attack();
   EXPECT_EQ(Entities[1].Gold, c.goldAfterTwo) << c.what;
 }
 
-INSTANTIATE_TEST_SUITE_P(Chests, ChestTest,
-                         ::testing::Values(ChestCase{"effect 1, used up", 1, 0, 4, 100},
-                                           ChestCase{"no effect, reusable", 0, 0, 3, 200},
-                                           ChestCase{"effect 1, kept", 1, 1, 3, 200}));
+INSTANTIATE_TEST_SUITE_P(
+    Chests, ChestTest,
+    ::testing::Values(ChestCase{"effect 1, used up", EffectUseOnly, 0, KindScenery, 100},
+                      ChestCase{"no effect, reusable", EffectNone, 0, KindObject, 200},
+                      ChestCase{"effect 1, kept", EffectUseOnly, 1, KindObject, 200}),
+    NamedByWhat());
 
 enum class Field { Walk, Off, Def, Life, Mind, Gold, RedKeys, BlueKeys };
 
@@ -157,6 +165,10 @@ struct ValueCase {
   int before, after;
   std::vector<std::string> sounds;
 };
+
+void PrintTo(const ValueCase& c, std::ostream* out) {
+  *out << c.what;
+}
 
 int FieldOf(const SpecialEntity& e, Field f) {
   switch (f) {
@@ -219,7 +231,7 @@ TEST_P(ValueEffectTest, ChangesTheTakersValue) {
   Attack();
   EXPECT_EQ(FieldOf(hero, c.field), c.after) << c.what;
   EXPECT_EQ(Sounds(), c.sounds) << c.what;
-  EXPECT_EQ(Entities[40].Kind, 4) << c.what;
+  EXPECT_EQ(Entities[40].Kind, KindScenery) << c.what;
 }
 
 const std::vector<std::string> Used = {"use"};
@@ -227,31 +239,33 @@ const std::vector<std::string> UsedAndHurt = {"use", "hit"};
 
 INSTANTIATE_TEST_SUITE_P(
     Effects, ValueEffectTest,
-    ::testing::Values(ValueCase{"walk up", 2, 2, Field::Walk, 3, 5, Used},
-                      ValueCase{"walk down stops at 0", 2, -5, Field::Walk, 3, 0, UsedAndHurt},
-                      ValueCase{"walk wraps as a byte, then stops at 0", 2, 10, Field::Walk, 120, 0,
-                                Used},
-                      ValueCase{"weapon strengthened", 3, 1, Field::Off, 2, 3, Used},
-                      ValueCase{"weapon not turned to magic", 3, -1, Field::Off, 2, 2, Used},
-                      ValueCase{"magic strengthened", 3, -1, Field::Off, -2, -3, Used},
-                      ValueCase{"magic not turned to weapon", 3, 1, Field::Off, -2, -2, Used},
-                      ValueCase{"no attack gains nothing", 3, 1, Field::Off, 0, 0, Used},
-                      ValueCase{"defence down stops at 0", 4, -1, Field::Def, 0, 0, UsedAndHurt},
-                      ValueCase{"life up", 5, 3, Field::Life, 5, 8, Used},
-                      ValueCase{"mind down", 6, -2, Field::Mind, 5, 3, UsedAndHurt},
-                      ValueCase{"gold up", 7, 30, Field::Gold, 20, 50, Used},
-                      ValueCase{"gold down stops at 0", 7, -50, Field::Gold, 20, 0, UsedAndHurt},
-                      ValueCase{"red key", 8, 0, Field::RedKeys, 0, 1, Used},
-                      ValueCase{"blue key", 9, 0, Field::BlueKeys, 2, 3, Used},
-                      ValueCase{"code 1 does nothing more", 1, 5, Field::Life, 5, 5, Used},
-                      ValueCase{"codes above 21 do nothing more", 22, 5, Field::Life, 5, 5, Used}));
+    ::testing::Values(
+        ValueCase{"walk up", EffectAddWalk, 2, Field::Walk, 3, 5, Used},
+        ValueCase{"walk down stops at 0", EffectAddWalk, -5, Field::Walk, 3, 0, UsedAndHurt},
+        ValueCase{"walk wraps as a byte, then stops at 0", EffectAddWalk, 10, Field::Walk, 120, 0,
+                  Used},
+        ValueCase{"weapon strengthened", EffectAddOffence, 1, Field::Off, 2, 3, Used},
+        ValueCase{"weapon not turned to magic", EffectAddOffence, -1, Field::Off, 2, 2, Used},
+        ValueCase{"magic strengthened", EffectAddOffence, -1, Field::Off, -2, -3, Used},
+        ValueCase{"magic not turned to weapon", EffectAddOffence, 1, Field::Off, -2, -2, Used},
+        ValueCase{"no attack gains nothing", EffectAddOffence, 1, Field::Off, 0, 0, Used},
+        ValueCase{"defence down stops at 0", EffectAddDefence, -1, Field::Def, 0, 0, UsedAndHurt},
+        ValueCase{"life up", EffectAddLife, 3, Field::Life, 5, 8, Used},
+        ValueCase{"mind down", EffectAddMind, -2, Field::Mind, 5, 3, UsedAndHurt},
+        ValueCase{"gold up", EffectAddGold, 30, Field::Gold, 20, 50, Used},
+        ValueCase{"gold down stops at 0", EffectAddGold, -50, Field::Gold, 20, 0, UsedAndHurt},
+        ValueCase{"red key", EffectRedKey, 0, Field::RedKeys, 0, 1, Used},
+        ValueCase{"blue key", EffectBlueKey, 0, Field::BlueKeys, 2, 3, Used},
+        ValueCase{"code 1 does nothing more", EffectUseOnly, 5, Field::Life, 5, 5, Used},
+        ValueCase{"codes above 21 do nothing more", HighestEffect + 1, 5, Field::Life, 5, 5, Used}),
+    NamedByWhat());
 
 TEST_F(CombatTest, CodeEighteenKillsTheTakerWhoKeepsHisKind) {
   Place(1, 5, 5, 1);
-  Object(18);
+  Object(EffectKillTaker);
   Attack();
   EXPECT_EQ(Entities[1].Life, 0);
-  EXPECT_EQ(Entities[1].Kind, 1);
+  EXPECT_EQ(Entities[1].Kind, KindHero);
   EXPECT_EQ(Special(5, 5), 0);
   EXPECT_EQ(Sounds(), (std::vector<std::string>{"use", "kill"}));
 }
@@ -263,13 +277,17 @@ struct TeleportCase {
   int16_t expectedX, expectedY;
 };
 
+void PrintTo(const TeleportCase& c, std::ostream* out) {
+  *out << c.what;
+}
+
 class TeleportTest : public CombatTest, public ::testing::WithParamInterface<TeleportCase> {};
 
 TEST_P(TeleportTest, MovesTheTakerOnlyIntoAFreeCellOnTheBoard) {
   const TeleportCase& c = GetParam();
   std::memset(SeenLayer, 0, sizeof SeenLayer);
   Place(1, 5, 5, 1);
-  Object(10, c.c, c.r);
+  Object(EffectTeleport, c.c, c.r);
   if (c.occupied) Place(50, c.c, c.r, 3);
   Attack();
   EXPECT_EQ(attackerX, c.expectedX) << c.what;
@@ -285,14 +303,15 @@ INSTANTIATE_TEST_SUITE_P(Teleports, TeleportTest,
                          ::testing::Values(TeleportCase{"free cell", 20, 15, false, 20, 15},
                                            TeleportCase{"occupied cell", 20, 15, true, 5, 5},
                                            TeleportCase{"off the board", 26, 15, false, 5, 5},
-                                           TeleportCase{"negative row", 3, -1, false, 5, 5}));
+                                           TeleportCase{"negative row", 3, -1, false, 5, 5}),
+                         NamedByWhat());
 
 TEST_F(CombatTest, BoardEffectsRevealAndSummon) {
   // 11: an unseen cell and its area become seen.
   std::memset(SeenLayer, 0, sizeof SeenLayer);
   Area(15, 0, 25, 18, 2);
   Place(1, 5, 5, 1);
-  Object(11, 20, 3);
+  Object(EffectRevealCell, 20, 3);
   Attack();
   EXPECT_EQ(Seen(20, 3), 1);
   EXPECT_EQ(Seen(24, 17), 1);
@@ -300,21 +319,21 @@ TEST_F(CombatTest, BoardEffectsRevealAndSummon) {
 
   // 12 and 13 put entity 9 into a free cell; 13 also reveals from it.
   std::memset(SeenLayer, 0, sizeof SeenLayer);
-  Object(12, 20, 3);
+  Object(EffectSummon, 20, 3);
   Attack();
   EXPECT_EQ(Special(20, 3), 9);
   EXPECT_EQ(Seen(20, 3), 0);
-  Object(12, 20, 3);
+  Object(EffectSummon, 20, 3);
   Special(20, 3) = 33;
   Attack();
   EXPECT_EQ(Special(20, 3), 33);
-  Object(13, 21, 3);
+  Object(EffectSummonAndReveal, 21, 3);
   Attack();
   EXPECT_EQ(Special(21, 3), 9);
   EXPECT_EQ(Seen(24, 17), 1);
 
   // 14: everything.
-  Object(14);
+  Object(EffectRevealBoard);
   Attack();
   for (uint8_t seen : SeenLayer) ASSERT_EQ(seen, 1);
 }
@@ -322,33 +341,33 @@ TEST_F(CombatTest, BoardEffectsRevealAndSummon) {
 TEST_F(CombatTest, EffectCellsOffTheBoardDoNothing) {
   std::memset(SeenLayer, 0, sizeof SeenLayer);
   Place(1, 5, 5, 1);
-  for (int16_t code : {11, 12, 13}) {
+  for (int16_t code : {EffectRevealCell, EffectSummon, EffectSummonAndReveal}) {
     Object(code, 30, 3);
     Attack();
     Object(code, 3, 19);
     Attack();
   }
   for (uint8_t e : SpecialLayer) ASSERT_TRUE(e == 0 || e == 1 || e == 40);
-  Object(21, -1, 3);
+  Object(EffectWinAndRevealCell, -1, 3);
   Attack();
-  EXPECT_EQ(QuestEndState, 3);
+  EXPECT_EQ(QuestEndState, QuestWon);
   for (uint8_t seen : SeenLayer) ASSERT_EQ(seen, 0);
 }
 
 TEST_F(CombatTest, EndCodes) {
   Place(1, 5, 5, 1);
-  Object(19);
+  Object(EffectLoseQuest);
   Attack();
-  EXPECT_EQ(QuestEndState, 2);
-  QuestEndState = 0;
-  Object(20);
+  EXPECT_EQ(QuestEndState, QuestLost);
+  QuestEndState = QuestRunning;
+  Object(EffectWinQuest);
   Attack();
-  EXPECT_EQ(QuestEndState, 3);
-  QuestEndState = 0;
+  EXPECT_EQ(QuestEndState, QuestWon);
+  QuestEndState = QuestRunning;
   std::memset(SeenLayer, 0, sizeof SeenLayer);
-  Object(21, 10, 10);
+  Object(EffectWinAndRevealCell, 10, 10);
   Attack();
-  EXPECT_EQ(QuestEndState, 3);
+  EXPECT_EQ(QuestEndState, QuestWon);
   EXPECT_EQ(Seen(10, 10), 1);
 }
 
@@ -357,17 +376,17 @@ TEST_F(CombatTest, CodeSixteenReplacesTheObject) {
   SpecialEntity& gate = Place(41, 0, 0, 3);  // stands elsewhere too
   gate.Picture = 8;
   Special(0, 0) = 0;
-  Object(16, 41, 0, 0, 12);
+  Object(EffectReplaceObject, 41, 0, 0, 12);
   Attack();
   EXPECT_EQ(Special(6, 5), 41);
-  EXPECT_EQ(gate.Kind, 4);  // used up in place of the object
+  EXPECT_EQ(gate.Kind, KindScenery);  // used up in place of the object
   EXPECT_EQ(gate.Picture, 12);
-  EXPECT_EQ(Entities[40].Kind, 3);
+  EXPECT_EQ(Entities[40].Kind, KindObject);
   EXPECT_EQ(Entities[40].Picture, 5);
 
   // With 255 the new entity leaves the board in the same call.
-  gate.Kind = 3;
-  Object(16, 41, 0, 1, 255);
+  gate.Kind = KindObject;
+  Object(EffectReplaceObject, 41, 0, 1, RemovedAfterUse);
   Attack();
   EXPECT_EQ(Special(6, 5), 0);
   EXPECT_EQ(gate.Picture, -1);
@@ -376,18 +395,18 @@ TEST_F(CombatTest, CodeSixteenReplacesTheObject) {
 TEST_F(CombatTest, CodeSixteenWithEntityZeroEmptiesTheCellNumbersPastTheTableDoNothing) {
   Place(1, 5, 5, 1);
   for (int16_t v : {100, -3}) {
-    Object(16, v, 0, 1);
+    Object(EffectReplaceObject, v, 0, 1);
     Attack();
     EXPECT_EQ(Special(6, 5), 40) << v;
   }
   // Entity 0 is the empty cell; record 0 is not touched, the object keeps its record.
   const SpecialEntity none = Entities[0];
-  Object(16, 0, 0, 0, 7);
+  Object(EffectReplaceObject, 0, 0, 0, 7);
   Attack();
   EXPECT_EQ(Special(6, 5), 0);
   EXPECT_EQ(Entities[0].Kind, none.Kind);
   EXPECT_EQ(Entities[0].Picture, none.Picture);
-  EXPECT_EQ(Entities[40].Kind, 3);
+  EXPECT_EQ(Entities[40].Kind, KindObject);
   EXPECT_EQ(Entities[40].Picture, 5);
 }
 
@@ -397,7 +416,7 @@ TEST_F(CombatTest, ThePictureAfterUseIsTheLowByte) {
   const std::pair<int16_t, int8_t> cases[] = {{42, 42},   {43, 43},  {127, 127},
                                               {200, -56}, {254, -2}, {256 + 7, 7}};
   for (const auto& [after, picture] : cases) {
-    Object(1, 0, 0, 1, after);
+    Object(EffectUseOnly, 0, 0, 1, after);
     Attack();
     EXPECT_EQ(Entities[40].Picture, picture) << after;
     EXPECT_EQ(Special(6, 5), 40) << after;
@@ -409,7 +428,7 @@ TEST_F(CombatTest, TrapStrikesTheMindAndTheOuterCallDecidesTheDeath) {
   for (uint32_t seed = 1; seed <= 30; ++seed) {
     SetUp();
     Place(1, 5, 5, 1, 0, 2, 0, 5, 3);
-    Object(15, -5);
+    Object(EffectTrap, -5);
     RandomSeed = seed * 104729;
     const int roll = NextRolls(5, 0).first;
     Attack();
@@ -417,8 +436,8 @@ TEST_F(CombatTest, TrapStrikesTheMindAndTheOuterCallDecidesTheDeath) {
     EXPECT_EQ(MessageLines[5], "        Power***|  5  |  0  |  3");
     const bool dies = roll >= 3;
     EXPECT_EQ(Special(5, 5), dies ? 0 : 1);
-    EXPECT_EQ(Entities[1].Kind, 1);
-    EXPECT_EQ(Entities[40].Kind, 4);
+    EXPECT_EQ(Entities[1].Kind, KindHero);
+    EXPECT_EQ(Entities[40].Kind, KindScenery);
     (dies ? sawDeath : sawSurvival) = true;
   }
   EXPECT_TRUE(sawDeath && sawSurvival);
@@ -426,7 +445,7 @@ TEST_F(CombatTest, TrapStrikesTheMindAndTheOuterCallDecidesTheDeath) {
 
 TEST_F(CombatTest, APhysicalTrapRollsAgainstTheHerosDefence) {
   Place(1, 5, 5, 1, 0, 2, 3, 5);
-  Object(15, 4);
+  Object(EffectTrap, 4);
   RandomSeed = 777;
   const auto [attack, defence] = NextRolls(4, 3);
   Attack();
@@ -440,20 +459,20 @@ TEST_F(CombatTest, AMonsterKillingAHeroTakesHisGoldAndHisEffect) {
   SpecialEntity& hero = Place(1, 6, 5, 1, 0, 0, 0, 0);
   hero.Gold = 60;
   hero.BlueKeys = 1;
-  hero.Effect[1] = 5;
+  hero.Effect[1] = EffectAddLife;
   hero.Effect[2] = 2;
   Attack();
   EXPECT_EQ(Special(6, 5), 0);
   EXPECT_EQ(Entities[30].Gold, 60);
   EXPECT_EQ(Entities[30].BlueKeys, 1);
   EXPECT_EQ(Entities[30].Life, 6);
-  EXPECT_EQ(hero.Kind, 4);
+  EXPECT_EQ(hero.Kind, KindScenery);
 }
 
 TEST_F(CombatTest, CodeSeventeenOpensTheBargains) {
   Keys("Enter Esc");
   Place(1, 5, 5, 1).Gold = 30;
-  Object(17);
+  Object(EffectBargains);
   Attack();
   EXPECT_EQ(Entities[1].Mind, 6);  // ELIXER, the fifth item
   EXPECT_EQ(Entities[1].Gold, 0);
@@ -467,7 +486,7 @@ namespace {
 struct SolidPicture {
   std::vector<uint8_t> image, palette;
   SolidPicture(int w, int h, uint8_t index, uint8_t r, uint8_t g, uint8_t b)
-      : image(size_t(w * h + 14)), palette(768) {
+      : image(size_t(w * h + 14)), palette(PaletteBytes) {
     image[0] = uint8_t(w - 1);
     image[2] = uint8_t(h - 1);
     std::fill(image.begin() + 4, image.begin() + 4 + w * h, index);
@@ -489,7 +508,7 @@ TEST_F(CombatTest, AnObjectTakenOffTheBoardLeavesOnlyItsFloor) {
   floor.Into(Pictures[1 + 2]);
   object.Into(Pictures[5 + 26]);
   Place(1, 5, 5, 1);
-  Object(8, 0, 0, 0, 255);  // a key: taken along, then gone from the board
+  Object(EffectRedKey, 0, 0, 0, RemovedAfterUse);  // a key: taken along, then gone from the board
   DrawCell(6, 5, 1);
   const uint16_t centre = GetPixelRaw(uint16_t(ColumnX[6] + 8), uint16_t(RowY[5] + 8));
   const uint32_t seed = RandomSeed;

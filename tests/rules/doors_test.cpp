@@ -1,10 +1,10 @@
 // The step rule across area borders: doors, keys, locks and their messages.
-#include <cctype>
 #include <string>
 #include <vector>
 
 #include "rules/hero.h"
 #include "rules/rules_fixture.h"
+#include "support/case_names.h"
 
 namespace {
 
@@ -20,6 +20,10 @@ struct StepCase {
   std::vector<std::string> messages;
   std::vector<std::string> sounds;
 };
+
+void PrintTo(const StepCase& c, std::ostream* out) {
+  *out << c.what;
+}
 
 // Area 1 in the top left, area 2 right of column 4, area 3 below row 9.
 class StepTest : public RulesTest, public ::testing::WithParamInterface<StepCase> {
@@ -211,13 +215,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {Locked},
                  {"fail"}},
         StepCase{"off the board", 0, 3, -1, 3, 0, 3, 1, 0, 0, 1, false, 1, {}, {}}),
-    [](const ::testing::TestParamInfo<StepCase>& param) {
-      std::string name;
-      for (const char* p = param.param.what; *p; ++p) {
-        if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
-      }
-      return name;
-    });
+    NamedByWhat());
 
 TEST_F(RulesTest, StepNeedsASeenAndEmptyDestinationWhenAsked) {
   Place(1, 3, 3, 1);

@@ -3,8 +3,10 @@
 #include <vector>
 
 #include "gfx/video.h"
+#include "rules/combat.h"
 #include "rules/hero.h"
 #include "rules/rules_fixture.h"
+#include "support/case_names.h"
 
 namespace {
 
@@ -48,6 +50,10 @@ struct JumpCase {
   int expectedX;
 };
 
+void PrintTo(const JumpCase& c, std::ostream* out) {
+  *out << c.what;
+}
+
 class JumpTest : public HeroTest, public ::testing::WithParamInterface<JumpCase> {};
 
 TEST_P(JumpTest, JumpsOnlyOverAFellowHeroIntoAFreeCell) {
@@ -65,7 +71,8 @@ INSTANTIATE_TEST_SUITE_P(Jumps, JumpTest,
                                            JumpCase{"one move left is not enough", 1, 1, false, 5},
                                            JumpCase{"a monster cannot be jumped", 2, 2, false, 5},
                                            JumpCase{"an object cannot be jumped", 3, 2, false, 5},
-                                           JumpCase{"the landing cell is taken", 1, 2, true, 5}));
+                                           JumpCase{"the landing cell is taken", 1, 2, true, 5}),
+                         NamedByWhat());
 
 TEST_F(HeroTest, LockedDoorComplainsTwiceOnOneKeyAndTheHeroStays) {
   Area(0, 0, 4, 18, 2);
@@ -105,6 +112,10 @@ struct ChoiceCase {
   int16_t expectedGold;
 };
 
+void PrintTo(const ChoiceCase& c, std::ostream* out) {
+  *out << c.what;
+}
+
 // Every neighbour dies from any attack and leaves gold that names its direction.
 class ChoiceTest : public HeroTest, public ::testing::WithParamInterface<ChoiceCase> {};
 
@@ -127,7 +138,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ChoiceCase{"the last of two heroes stays selected", {1, 0, 1, 0}, 4},
                       ChoiceCase{"an object is an enemy", {3, 2, 0, 0}, 1},
                       ChoiceCase{"a used-up object is no target", {4, 0, 0, 1}, 8},
-                      ChoiceCase{"all four: west first", {2, 2, 2, 2}, 1}));
+                      ChoiceCase{"all four: west first", {2, 2, 2, 2}, 1}),
+    NamedByWhat());
 
 TEST_F(HeroTest, ArrowsMoveTheSelectionAndBackspaceCancelsOnlyTheChoice) {
   Place(1, 5, 5, 1, 3);
@@ -148,16 +160,17 @@ TEST_F(HeroTest, OnlyTheSecondHeroNoticesTraps) {
   for (uint8_t hero : {1, 2}) {
     SetUp();
     Place(hero, 5, 5, 1, 3);
-    Place(40, 4, 5, 3).Effect[1] = 15;
+    Place(40, 4, 5, 3).Effect[1] = EffectTrap;
     Turn(hero, 5, 5, "Enter Bksp Bksp");
-    EXPECT_EQ(Shown("You notice a trap mechanism on the target."), hero == 2) << int(hero);
+    EXPECT_EQ(Shown("You notice a trap mechanism on the target."), hero == TrapSpotter)
+        << int(hero);
   }
 }
 
 TEST_F(HeroTest, AHeroMovedByAnEffectGoesOnFromTheNewCell) {
   Place(1, 5, 5, 1, 3);
   SpecialEntity& stone = Place(40, 4, 5, 3);
-  stone.Effect[1] = 10;
+  stone.Effect[1] = EffectTeleport;
   stone.Effect[2] = 12;
   stone.Effect[3] = 9;
   Turn(1, 5, 5, "Enter Enter Right Bksp");
@@ -169,8 +182,8 @@ TEST_F(HeroTest, AHeroMovedByAnEffectGoesOnFromTheNewCell) {
 // Page Up shows the unseen floor plan at level 21 only, without marking anything seen; Page
 // Down blanks the unseen cells again.
 TEST_F(HeroTest, PageUpShowsTheFloorPlanAtLevel21AndPageDownHidesIt) {
-  std::vector<uint8_t> grey(768);  // colour i is the grey i / 4
-  for (int i = 0; i < 768; ++i) grey[i] = uint8_t(i / 3 / 4);
+  std::vector<uint8_t> grey(PaletteBytes);  // colour i is the grey i / 4
+  for (int i = 0; i < PaletteBytes; ++i) grey[i] = uint8_t(i / 3 / 4);
   std::vector<uint8_t> tile(4 + 24 * 24, 200);
   tile[0] = tile[2] = 23;
   tile[1] = tile[3] = 0;
@@ -202,6 +215,10 @@ struct ShopKeyCase {
   int8_t expectedOff;
 };
 
+void PrintTo(const ShopKeyCase& c, std::ostream* out) {
+  *out << "offence " << int(c.off);
+}
+
 class ShopKeyTest : public HeroTest, public ::testing::WithParamInterface<ShopKeyCase> {};
 
 // The second item is a blade in the armoury and a staff in the library.
@@ -214,6 +231,11 @@ TEST_P(ShopKeyTest, SpaceOpensTheShopOfTheHerosKindOfAttack) {
 
 INSTANTIATE_TEST_SUITE_P(Shops, ShopKeyTest,
                          ::testing::Values(ShopKeyCase{1, 2}, ShopKeyCase{0, 1},
-                                           ShopKeyCase{-1, -2}));
+                                           ShopKeyCase{-1, -2}),
+                         [](const ::testing::TestParamInfo<ShopKeyCase>& tested) {
+                           const int off = tested.param.off;
+                           return off < 0 ? "magic_offence_" + std::to_string(-off)
+                                          : "offence_" + std::to_string(off);
+                         });
 
 }  // namespace

@@ -58,6 +58,9 @@ TEST_P(MonkeyTest, RandomKeysNeverBreakTheProgram) {
   EXPECT_NE(ReadWhole(dump).find("\"QuestEndState\""), std::string::npos);
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, MonkeyTest, ::testing::Values(1u, 2u, 3u, 4u, 5u, 6u));
+INSTANTIATE_TEST_SUITE_P(Seeds, MonkeyTest, ::testing::Values(1u, 2u, 3u, 4u, 5u, 6u),
+                         [](const ::testing::TestParamInfo<unsigned>& tested) {
+                           return "seed_" + std::to_string(tested.param);
+                         });
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "rules/hero.h"
 #include "rules/monster.h"
 #include "rules/rules_fixture.h"
+#include "support/case_names.h"
 
 namespace {
 
@@ -59,27 +60,27 @@ TEST_F(MonsterTest, DistanceFieldAvoidsFiguresOnlyWhenAsked) {
 // The search as the rules give it, its sweeps run until the goal is reached or all 254 have
 // run: the field and the answer the search must give, found the slow way through CanStep.
 bool SweepsToTheEnd(int16_t sx, int16_t sy, int16_t dx, int16_t dy, int16_t needEmpty) {
-  const uint8_t goal = SpecialLayer[dy * BoardColumns + dx];
-  SpecialLayer[dy * BoardColumns + dx] = 0;
+  const uint8_t goal = CellOf(SpecialLayer, dx, dy);
+  CellOf(SpecialLayer, dx, dy) = 0;
   std::memset(WorkLayer, 255, sizeof WorkLayer);
-  WorkLayer[sy * BoardColumns + sx] = 0;
+  CellOf(WorkLayer, sx, sy) = 0;
   const int16_t stepX[4] = {1, -1, 0, 0}, stepY[4] = {0, 0, 1, -1};
   for (int step = 1; step < 255; ++step) {
     for (int16_t x = 0; x < BoardColumns; ++x) {
       for (int16_t y = 0; y < BoardRows; ++y) {
-        if (WorkLayer[y * BoardColumns + x] != step - 1) continue;
+        if (CellOf(WorkLayer, x, y) != step - 1) continue;
         for (int k = 0; k < 4; ++k) {
           const int16_t nx = int16_t(x + stepX[k]), ny = int16_t(y + stepY[k]);
-          if (CanStep(x, y, nx, ny, 1, needEmpty, 0) && WorkLayer[ny * BoardColumns + nx] == 255) {
-            WorkLayer[ny * BoardColumns + nx] = uint8_t(step);
+          if (CanStep(x, y, nx, ny, 1, needEmpty, 0) && CellOf(WorkLayer, nx, ny) == 255) {
+            CellOf(WorkLayer, nx, ny) = uint8_t(step);
           }
         }
       }
     }
-    if (WorkLayer[dy * BoardColumns + dx] < 255) break;
+    if (CellOf(WorkLayer, dx, dy) < 255) break;
   }
-  const bool reached = WorkLayer[dy * BoardColumns + dx] < 255;
-  SpecialLayer[dy * BoardColumns + dx] = goal;
+  const bool reached = CellOf(WorkLayer, dx, dy) < 255;
+  CellOf(SpecialLayer, dx, dy) = goal;
   return reached;
 }
 
@@ -130,14 +131,13 @@ TEST_F(MonsterTest, TheSearchEndsWhereTheFullSweepsWouldEnd) {
     // Level 0: the turn searches free paths, then all paths, and never acts. The hero it keeps
     // is the nearer along all paths (the first in row order among equals; a free path counts
     // first), else the last in row order.
-    const int first =
-        heroY[0] * BoardColumns + heroX[0] < heroY[1] * BoardColumns + heroX[1] ? 0 : 1;
+    const int first = CellIndex(heroX[0], heroY[0]) < CellIndex(heroX[1], heroY[1]) ? 0 : 1;
     int best = 255, chosen = 1 - first;
     for (int16_t needEmpty : {1, 0}) {
       for (int h : {first, 1 - first}) {
         if (SweepsToTheEnd(heroX[h], heroY[h], dx, dy, needEmpty) &&
-            WorkLayer[dy * BoardColumns + dx] < best) {
-          best = WorkLayer[dy * BoardColumns + dx];
+            CellOf(WorkLayer, dx, dy) < best) {
+          best = CellOf(WorkLayer, dx, dy);
           chosen = h;
         }
       }
@@ -190,6 +190,10 @@ struct ReachCase {
   bool attacks;
 };
 
+void PrintTo(const ReachCase& c, std::ostream* out) {
+  *out << c.what;
+}
+
 class ReachTest : public MonsterTest, public ::testing::WithParamInterface<ReachCase> {};
 
 TEST_P(ReachTest, WalksAtMostWalkStepsAndAttacksWhenNextToTheHero) {
@@ -208,13 +212,18 @@ INSTANTIATE_TEST_SUITE_P(Reach, ReachTest,
                                            ReachCase{"walk 3, distance 5", 5, 3, 7, false},
                                            ReachCase{"distance 1", 9, 3, 10, true},
                                            ReachCase{"walk 0, distance 1", 9, 0, 10, true},
-                                           ReachCase{"walk 0, distance 2", 8, 0, 10, false}));
+                                           ReachCase{"walk 0, distance 2", 8, 0, 10, false}),
+                         NamedByWhat());
 
 struct PreferCase {
   const char* what;
   int heroX, heroY;
   int expectedX, expectedY;
 };
+
+void PrintTo(const PreferCase& c, std::ostream* out) {
+  *out << c.what;
+}
 
 class PreferTest : public MonsterTest, public ::testing::WithParamInterface<PreferCase> {};
 
@@ -229,7 +238,8 @@ INSTANTIATE_TEST_SUITE_P(Prefer, PreferTest,
                          ::testing::Values(PreferCase{"east before north", 7, 5, 7, 6},
                                            PreferCase{"west before north", 5, 5, 5, 6},
                                            PreferCase{"east before south", 7, 7, 7, 6},
-                                           PreferCase{"south before north", 6, 8, 6, 7}));
+                                           PreferCase{"south before north", 6, 8, 6, 7}),
+                         NamedByWhat());
 
 TEST_F(MonsterTest, NeverThroughUnseenCellsOrLockedDoors) {
   Corridor();

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "board/board.h"
 #include "rules/game_folder.h"
 #include "support/machine_fixture.h"
 #include "support/replay_runner.h"
@@ -101,16 +102,16 @@ class QuestReplayTest : public FolderTest {
 
 TEST_F(QuestReplayTest, TheMillCellarIsWon) {
   const Dump d = Play("tutorial_victory.txt");
-  EXPECT_EQ(d.Number("QuestEndState"), 3);
+  EXPECT_EQ(d.Number("QuestEndState"), QuestWon);
   EXPECT_EQ(d.Where(1), (std::pair{22, 8}));
   EXPECT_EQ(d.Entity(1, "Gold"), 15);  // 50 from the chest, 40 for a potion, 5 from the rat
   EXPECT_EQ(d.Entity(1, "Life"), 11);
   EXPECT_EQ(d.Entity(1, "RedKeys"), 1);
   EXPECT_EQ(d.Where(6), (std::pair{-1, -1}));     // the key was taken off the board
   EXPECT_EQ(d.Cell("DoorLayer", 16, 6) & 15, 1);  // the red door is a plain one now
-  EXPECT_EQ(d.Entity(8, "Kind"), 4);              // the chest is used up ...
+  EXPECT_EQ(d.Entity(8, "Kind"), KindScenery);    // the chest is used up ...
   EXPECT_EQ(d.Entity(8, "Picture"), 19);          // ... and stands open
-  EXPECT_EQ(d.Entity(9, "Kind"), 3);              // the rat died
+  EXPECT_EQ(d.Entity(9, "Kind"), KindObject);     // the rat died
   EXPECT_EQ(d.Where(9), (std::pair{-1, -1}));
   for (int hero = 2; hero <= 4; ++hero) EXPECT_EQ(d.Where(hero), (std::pair{-1, -1}));
 }
@@ -118,28 +119,28 @@ TEST_F(QuestReplayTest, TheMillCellarIsWon) {
 TEST_F(QuestReplayTest, TheCellarsOfGreyholdAreWon) {
   // The campaign's own winning script, played here with both first quests in the library.
   const Dump d = Play(std::string(KW_QUEST_SCRIPTS) + "/GREYHOLD.txt");
-  EXPECT_EQ(d.Number("QuestEndState"), 3);
+  EXPECT_EQ(d.Number("QuestEndState"), QuestWon);
   EXPECT_EQ(d.Where(1), (std::pair{21, 5}));  // beside the postern stair
   EXPECT_EQ(d.Entity(1, "BlueKeys"), 1);      // taken from the troll
-  EXPECT_EQ(d.Entity(22, "Kind"), 3);
+  EXPECT_EQ(d.Entity(22, "Kind"), KindObject);
   EXPECT_EQ(d.Where(22), (std::pair{-1, -1}));
   EXPECT_EQ(d.Cell("DoorLayer", 20, 11) >> 4, 1);  // the blue door is a plain one now
-  EXPECT_EQ(d.Entity(18, "Kind"), 3);              // the bat in the corridor
-  for (int hero = 1; hero <= 4; ++hero) EXPECT_EQ(d.Entity(hero, "Kind"), 1);
+  EXPECT_EQ(d.Entity(18, "Kind"), KindObject);     // the bat in the corridor
+  for (int hero = 1; hero <= 4; ++hero) EXPECT_EQ(d.Entity(hero, "Kind"), KindHero);
 }
 
 TEST_F(QuestReplayTest, HagenAloneLosesGreyhold) {
   const Dump d = Play("greyhold_defeat.txt");
-  EXPECT_EQ(d.Number("QuestEndState"), 2);
+  EXPECT_EQ(d.Number("QuestEndState"), QuestLost);
   for (int hero = 1; hero <= 4; ++hero) EXPECT_EQ(d.Where(hero), (std::pair{-1, -1}));
   EXPECT_EQ(d.Entity(1, "Life"), 0);
-  EXPECT_EQ(d.Entity(1, "Kind"), 3);    // killed by a monster
-  EXPECT_EQ(d.Entity(18, "Gold"), 30);  // the bat took Hagen's gold
+  EXPECT_EQ(d.Entity(1, "Kind"), KindObject);  // killed by a monster
+  EXPECT_EQ(d.Entity(18, "Gold"), 30);         // the bat took Hagen's gold
 }
 
 TEST_F(QuestReplayTest, AScreenshotInPlayAndExitQuest) {
   const Dump d = Play("tutorial_exit.txt");
-  EXPECT_EQ(d.Number("QuestEndState"), 1);
+  EXPECT_EQ(d.Number("QuestEndState"), QuestLeft);
   EXPECT_EQ(d.Where(1), (std::pair{3, 12}));
   int shots = 0;
   for (const auto& entry : fs::directory_iterator(folder_)) {

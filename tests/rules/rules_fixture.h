@@ -38,7 +38,7 @@ class RulesTest : public MachineTest {
       MessageColours[i] = 0;
     }
     CurrentEntity = 1;
-    QuestEndState = 0;
+    QuestEndState = QuestRunning;
     QuestGoal = 0;
     MonsterAiLevel = 20;
     MenuSavesBackground = 0;
@@ -60,11 +60,11 @@ class RulesTest : public MachineTest {
     PendingKey = 0;
   }
 
-  static uint8_t& Floor(int x, int y) { return FloorLayer[y * BoardColumns + x]; }
-  static uint8_t& Special(int x, int y) { return SpecialLayer[y * BoardColumns + x]; }
-  static uint8_t& Seen(int x, int y) { return SeenLayer[y * BoardColumns + x]; }
-  static uint8_t& Work(int x, int y) { return WorkLayer[y * BoardColumns + x]; }
-  static uint8_t& Door(int x, int y) { return DoorLayer[y * DoorColumns + x]; }
+  static uint8_t& Floor(int x, int y) { return CellOf(FloorLayer, x, y); }
+  static uint8_t& Special(int x, int y) { return CellOf(SpecialLayer, x, y); }
+  static uint8_t& Seen(int x, int y) { return CellOf(SeenLayer, x, y); }
+  static uint8_t& Work(int x, int y) { return CellOf(WorkLayer, x, y); }
+  static uint8_t& Door(int x, int y) { return DoorOf(x, y); }
 
   // Puts entity e of the kind into (x, y) with the given values.
   static SpecialEntity& Place(uint8_t e, int x, int y, int8_t kind, int8_t walk = 0, int8_t off = 0,

@@ -25,6 +25,10 @@ struct PriceCase {
   std::vector<std::string> sounds;
 };
 
+void PrintTo(const PriceCase& c, std::ostream* out) {
+  *out << c.gold << " gold";
+}
+
 class PriceTest : public ShopTest, public ::testing::WithParamInterface<PriceCase> {};
 
 TEST_P(PriceTest, BuysOnlyWithEnoughGoldAndIsSilentOtherwise) {
@@ -41,7 +45,10 @@ TEST_P(PriceTest, BuysOnlyWithEnoughGoldAndIsSilentOtherwise) {
 
 INSTANTIATE_TEST_SUITE_P(Boots, PriceTest,
                          ::testing::Values(PriceCase{79, 2, 79, {"confirm"}},
-                                           PriceCase{80, 3, 0, {"confirm", "use"}}));
+                                           PriceCase{80, 3, 0, {"confirm", "use"}}),
+                         [](const ::testing::TestParamInfo<PriceCase>& tested) {
+                           return std::to_string(tested.param.gold) + "_gold";
+                         });
 
 TEST_F(ShopTest, EnterBuysTheFifthItemAndRepeatsTheLastChoice) {
   SpecialEntity& hero = Buyer(-2, 100);

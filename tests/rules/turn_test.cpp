@@ -2,8 +2,11 @@
 #include <string>
 #include <vector>
 
+#include "rules/combat.h"
 #include "rules/rules_fixture.h"
 #include "rules/turn.h"
+#include "sound/effects.h"
+#include "support/case_names.h"
 
 namespace {
 
@@ -26,6 +29,10 @@ struct EndCase {
   uint8_t expected;
 };
 
+void PrintTo(const EndCase& c, std::ostream* out) {
+  *out << c.what;
+}
+
 class EndCheckTest : public TurnTest, public ::testing::WithParamInterface<EndCase> {};
 
 TEST_P(EndCheckTest, DefeatIsCheckedBeforeVictory) {
@@ -38,18 +45,20 @@ TEST_P(EndCheckTest, DefeatIsCheckedBeforeVictory) {
   EXPECT_EQ(QuestEndState, c.expected) << c.what;
 }
 
-INSTANTIATE_TEST_SUITE_P(Ends, EndCheckTest,
-                         ::testing::Values(EndCase{"both on the board", true, true, 1, 0},
-                                           EndCase{"no monster, goal 1", true, false, 1, 3},
-                                           EndCase{"no monster, other goal", true, false, 0, 0},
-                                           EndCase{"no hero", false, true, 1, 2},
-                                           EndCase{"neither: defeat wins", false, false, 1, 2}));
+INSTANTIATE_TEST_SUITE_P(
+    Ends, EndCheckTest,
+    ::testing::Values(EndCase{"both on the board", true, true, 1, QuestRunning},
+                      EndCase{"no monster, goal 1", true, false, 1, QuestWon},
+                      EndCase{"no monster, other goal", true, false, 0, QuestRunning},
+                      EndCase{"no hero", false, true, 1, QuestLost},
+                      EndCase{"neither: defeat wins", false, false, 1, QuestLost}),
+    NamedByWhat());
 
 TEST_F(TurnTest, ChecksDoNothingOnceTheQuestHasEnded) {
-  QuestEndState = 1;
+  QuestEndState = QuestLeft;
   CheckDefeat();
   CheckVictory();
-  EXPECT_EQ(QuestEndState, 1);
+  EXPECT_EQ(QuestEndState, QuestLeft);
 }
 
 TEST_F(TurnTest, WithoutHeroesTheQuestIsLostAfterTheFirstNumber) {
@@ -59,7 +68,7 @@ TEST_F(TurnTest, WithoutHeroesTheQuestIsLostAfterTheFirstNumber) {
   const int first = Random(3) + 1;
   RandomSeed = seed;
   Play("Space Enter");
-  EXPECT_EQ(QuestEndState, 2);
+  EXPECT_EQ(QuestEndState, QuestLost);
   EXPECT_EQ(CurrentEntity, first);
   EXPECT_EQ(Special(4, 4), 30);
   for (uint8_t seen : SeenLayer) ASSERT_EQ(seen, 0);
@@ -71,7 +80,7 @@ TEST_F(TurnTest, GoalOneWithoutMonstersIsWonAfterTheFirstHerosTurn) {
   QuestGoal = 1;
   for (uint8_t j = 1; j <= 4; ++j) Place(j, 2 * j, 2, 1, 0);  // Walk 0: a turn without keys
   Play("Space Enter");
-  EXPECT_EQ(QuestEndState, 3);
+  EXPECT_EQ(QuestEndState, QuestWon);
   ASSERT_GE(CurrentEntity, 1);
   ASSERT_LE(CurrentEntity, 4);
   for (uint8_t j = 1; j <= 4; ++j) EXPECT_EQ(CountTurns(j), j == CurrentEntity ? 1 : 0);
@@ -95,9 +104,9 @@ TEST_F(TurnTest, TheFirstTurnGoesToEachOfTheFourHeroes) {
 TEST_F(TurnTest, KillingEveryMonsterWinsOnlyWithGoalOne) {
   Place(1, 5, 5, 1, 1);
   Place(30, 4, 5, 2, 0, 0, 0, 0);
-  Place(40, 6, 5, 3).Effect[1] = 19;
+  Place(40, 6, 5, 3).Effect[1] = EffectLoseQuest;
   Play("Space Enter Enter Bksp Enter Enter Enter");
-  EXPECT_EQ(QuestEndState, 2);
+  EXPECT_EQ(QuestEndState, QuestLost);
   EXPECT_EQ(Special(4, 5), 0);
   EXPECT_EQ(CountTurns(1), 2);
 }
@@ -105,9 +114,9 @@ TEST_F(TurnTest, KillingEveryMonsterWinsOnlyWithGoalOne) {
 TEST_F(TurnTest, AnEntityInTwoCellsActsFromTheLaterOne) {
   Place(1, 3, 3, 1, 1);
   Place(1, 8, 8, 1, 1);
-  Place(40, 9, 8, 3).Effect[1] = 20;
+  Place(40, 9, 8, 3).Effect[1] = EffectWinQuest;
   Play("Space Enter Enter gap 1 x x gap 200 Enter");
-  EXPECT_EQ(QuestEndState, 3);
+  EXPECT_EQ(QuestEndState, QuestWon);
   EXPECT_EQ(Special(3, 3), 1);
   EXPECT_TRUE(Shown("Choose your target..."));
   // The keys typed after the winning blow were thrown away: the last key closed the box.
@@ -119,9 +128,9 @@ TEST_F(TurnTest, MonstersInUnseenCellsGetNoTurn) {
   Door(10, 5) = 0;
   Place(1, 5, 5, 1, 1);
   Place(30, 12, 5, 2, 5, 1);
-  Place(40, 6, 5, 3).Effect[1] = 19;
+  Place(40, 6, 5, 3).Effect[1] = EffectLoseQuest;
   Play("Space Enter Enter Enter");
-  EXPECT_EQ(QuestEndState, 2);
+  EXPECT_EQ(QuestEndState, QuestLost);
   EXPECT_EQ(Special(12, 5), 30);
   EXPECT_EQ(Seen(12, 5), 0);
   EXPECT_FALSE(Shown("E30 is making his move."));
@@ -132,14 +141,14 @@ TEST_F(TurnTest, MonstersInUnseenCellsGetNoTurn) {
 TEST_F(TurnTest, StartAndVictorySamplesWithTheCard) {
   static uint8_t use[64], win[64];
   auto withCard = [&] {
-    Samples[2] = SampleSlot{sizeof use, use, 11025, 8, 1};
-    Samples[5] = SampleSlot{sizeof win, win, 11025, 8, 1};
+    Samples[UseSample] = SampleSlot{sizeof use, use, 11025, 8, 1};
+    Samples[WinSample] = SampleSlot{sizeof win, win, 11025, 8, 1};
     BlasterOn = 1;
   };
   withCard();
   Place(30, 4, 4, 2);
   Play("Space Enter");  // no hero: lost at once
-  EXPECT_EQ(QuestEndState, 2);
+  EXPECT_EQ(QuestEndState, QuestLost);
   EXPECT_EQ(Voices[1].start, use);
   EXPECT_EQ(Voices[2].start, use);
   EXPECT_EQ(Voices[3].remaining, 0u);
@@ -149,7 +158,7 @@ TEST_F(TurnTest, StartAndVictorySamplesWithTheCard) {
   QuestGoal = 1;
   Place(1, 2, 2, 1, 0);
   Play("Space Enter");
-  EXPECT_EQ(QuestEndState, 3);
+  EXPECT_EQ(QuestEndState, QuestWon);
   EXPECT_EQ(Voices[1].start, win);
   EXPECT_EQ(Voices[2].start, win);
   EXPECT_EQ(Voices[3].remaining, 0u);  // the use samples were stopped

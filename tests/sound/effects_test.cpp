@@ -21,15 +21,21 @@ struct Row {
 
 const std::vector<Row>& Table() {
   static const std::vector<Row> rows = {
-      {"SoundHit", SoundHit, 0, 2, 10, {{1200, 2}, {800, 2}, {1200, 2}, {800, 2}, {1200, 2}}, -1},
-      {"SoundKill", SoundKill, 1, 2, 35, {{200, 15}, {50, 20}}, 35},
-      {"SoundUse", SoundUse, 2, 2, 15, {{500, 3}, {1300, 6}, {2700, 6}}, 15},
-      {"SoundFail", SoundFail, 3, 2, 18, {{200, 6}, {50, 12}}, 18},
-      {"SoundDoor", SoundDoor, 7, 2, 6, {{100, 2}, {400, 2}, {200, 2}}, 6},
-      {"SoundWalk", SoundWalk, 6, 1, 2, {{220, 1}, {360, 1}}, 3},
-      {"ClickKey", ClickKey, 4, 2, 7, {{420, 5}, {1000, 2}}, 7},
-      {"ClickConfirm", ClickConfirm, 4, 2, 12, {{320, 3}, {600, 6}, {1000, 3}}, 12},
-      {"ClickMove", ClickMove, 4, 2, 6, {{820, 3}, {400, 3}}, 6},
+      {"SoundHit",
+       SoundHit,
+       HitSample,
+       2,
+       10,
+       {{1200, 2}, {800, 2}, {1200, 2}, {800, 2}, {1200, 2}},
+       -1},
+      {"SoundKill", SoundKill, KillSample, 2, 35, {{200, 15}, {50, 20}}, 35},
+      {"SoundUse", SoundUse, UseSample, 2, 15, {{500, 3}, {1300, 6}, {2700, 6}}, 15},
+      {"SoundFail", SoundFail, FailSample, 2, 18, {{200, 6}, {50, 12}}, 18},
+      {"SoundDoor", SoundDoor, DoorSample, 2, 6, {{100, 2}, {400, 2}, {200, 2}}, 6},
+      {"SoundWalk", SoundWalk, WalkSample, 1, 2, {{220, 1}, {360, 1}}, 3},
+      {"ClickKey", ClickKey, ClickSample, 2, 7, {{420, 5}, {1000, 2}}, 7},
+      {"ClickConfirm", ClickConfirm, ClickSample, 2, 12, {{320, 3}, {600, 6}, {1000, 3}}, 12},
+      {"ClickMove", ClickMove, ClickSample, 2, 6, {{820, 3}, {400, 3}}, 6},
   };
   return rows;
 }
@@ -48,7 +54,7 @@ class EffectsTest : public SoundTest {
     SoundTest::SetUp();
     StartCard();
     // Longer than any wait, so that the voices stay busy.
-    for (int n = 0; n <= 7; ++n) PutSample(n, Pattern(20000, n));
+    for (int n = 0; n < GameSamples; ++n) PutSample(n, Pattern(20000, n));
   }
   int BusyVoices(int slot) {
     int busy = 0;
@@ -90,7 +96,7 @@ TEST_F(EffectsTest, TheSamplesAreHeardAndStartsPastFourVoicesAreDropped) {
   });
   ASSERT_NE(sounding, played.end());
   const std::vector<uint8_t>& first = sounding->data;
-  std::string kill = Pattern(20000, 1);
+  std::string kill = Pattern(20000, KillSample);
   for (int f = 0; f < 2048; ++f) {
     ASSERT_EQ(first[2 * f], uint8_t(kill[f])) << f;
     ASSERT_EQ(first[2 * f + 1], uint8_t(kill[f])) << f;
@@ -99,8 +105,8 @@ TEST_F(EffectsTest, TheSamplesAreHeardAndStartsPastFourVoicesAreDropped) {
 
 TEST_F(EffectsTest, AnEmptySlotIsSilentButStillWaits) {
   StopAllVoices();
-  FreeMem(Samples[3].data, Samples[3].size);
-  Samples[3] = SampleSlot{};
+  FreeMem(Samples[FailSample].data, Samples[FailSample].size);
+  Samples[FailSample] = SampleSlot{};
   uint64_t before = headless::Now();
   SoundFail();
   ExpectWaited(headless::Now() - before, 18, "SoundFail");

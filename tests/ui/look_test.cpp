@@ -43,7 +43,7 @@ class LookTest : public MachineTest {
     CharWidth = uint8_t(TextWidth(" "));
     LineHeight = 9;
     LoadPicture("GRAPHICS\\GUI1", GuiPicture);
-    for (int k = 1; k <= 42; ++k) {
+    for (int k = 1; k <= HighestPicture; ++k) {
       const std::string name = "GRAPHICS\\SPC" + std::string(k < 10 ? "0" : "") + std::to_string(k);
       if (std::filesystem::exists(machine::HostPath(name))) LoadPicture(name, Pictures[k + 26]);
     }
@@ -52,7 +52,7 @@ class LookTest : public MachineTest {
     ListTextColour = 0;
     ListBackColour = 3;
     SetupShades(GuiPicture.palette, 29, 29, 19);
-    std::memcpy(DrawingPalette, GuiPicture.palette, PaletteBytes);
+    UsePalette(GuiPicture.palette);
     SpeakerOn = 1;
     BlasterOn = 0;
   }
@@ -92,7 +92,7 @@ TEST_F(LookTest, TheGamesSkinHoldsEveryElementTheToolkitDraws) {
     SetFillColour(0);
     std::memset(DrawingPalette, 0, 3);
     Bar(0, 0, 799, 599);
-    std::memcpy(DrawingPalette, GuiPicture.palette, PaletteBytes);
+    UsePalette(GuiPicture.palette);
     const auto blank = Screen();
     DrawPanel(100, 100, 300, 200, SkinImage, use.element, use.style);
     EXPECT_FALSE(Screen() == blank) << "element " << int(use.element);
@@ -137,7 +137,7 @@ TEST_F(LookTest, StartUpLayoutWithEveryWindow) {
   for (int i = 1; i <= 7; ++i) MenuItems[i] = i <= 6 ? mainMenu[i - 1] : "";
   // The portrait left its own palette in the drawing palette: callers of the windows put the
   // interface palette back first.
-  std::memcpy(DrawingPalette, GuiPicture.palette, PaletteBytes);
+  UsePalette(GuiPicture.palette);
   Script("Down screen menu.bmp Enter");
   uint8_t sel = 1;
   Menu(18, 290, "- MAINMENU -", MenuItems, sel, 1);
@@ -154,7 +154,7 @@ TEST_F(LookTest, StartUpLayoutWithEveryWindow) {
 
   DrawStatusPanel(2, 16, 682, 68);
   const auto monsterScreen = Screen();
-  std::memcpy(DrawingPalette, GuiPicture.palette, PaletteBytes);
+  UsePalette(GuiPicture.palette);
   Script("Bksp 5 wait 80 screen entry.bmp wait 40 screen entry2.bmp Enter");
   std::string level;
   TextEntry(20, 360, 2, "Set Monster AI", "20", level, 1);

@@ -174,7 +174,7 @@ TEST(SetupShadesTest, GreysAndDarkeningStepsOfTheBaseColour) {
          {20, 20, 20}}}},
   };
   for (const Case& c : cases) {
-    std::array<uint8_t, 768> palette;
+    std::array<uint8_t, PaletteBytes> palette;
     palette.fill(5);
     SetupShades(palette.data(), c.base[0], c.base[1], c.base[2]);
     for (int i = 0; i < 256; ++i) {

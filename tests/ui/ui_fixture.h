@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "gfx/video.h"
 #include "platform/headless/headless.h"
 #include "sound/sound.h"
 #include "ui/toolkit.h"
@@ -99,7 +100,7 @@ class UiTest : public ViewTest {
                 .End()
                 .Block();
     SetSkin(skin_.data());
-    std::memcpy(DrawingPalette, GuiPicture.palette, 768);
+    UsePalette(GuiPicture.palette);
     ClearScreen(Backdrop);
   }
 

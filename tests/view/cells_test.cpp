@@ -139,7 +139,7 @@ TEST_F(CellsTest, DrawTileOrientations) {
   auto palette = TestPalette();
   for (const Case& c : cases) {
     ClearScreen();
-    std::memcpy(DrawingPalette, palette.data(), 768);
+    UsePalette(palette.data());
     SetTransparentKey(255);
     DrawTile(100, 100, image.data(), 0, c.orientation);
     for (int v = 0; v < 4; ++v) {
@@ -194,7 +194,7 @@ TEST_F(CellsTest, ShadowOfASquareIsABandBelowAndRight) {
   const uint16_t shaded = ShadedWhite;
   ClearScreen(white);
   auto palette = TestPalette();
-  std::memcpy(DrawingPalette, palette.data(), 768);
+  UsePalette(palette.data());
   SetTransparentKey(255);
   // In cell (4, 4): the band lies on the right and bottom edge lines and the first column and
   // row of the neighbouring cells.
@@ -219,7 +219,7 @@ TEST_F(CellsTest, ShadowFallsIntoAHoleOnlyBelowAndRightOfThePicture) {
   const uint16_t shaded = ShadedWhite;
   ClearScreen(white);
   auto palette = TestPalette();
-  std::memcpy(DrawingPalette, palette.data(), 768);
+  UsePalette(palette.data());
   SetTransparentKey(255);
   auto holed = Image(24, 24, [](int c, int r) {
     return uint8_t(c >= 9 && c <= 14 && r >= 9 && r <= 14 ? 255 : 30);
@@ -249,7 +249,7 @@ TEST_F(CellsTest, ShadowNeverDarkensThePictureInAnyOrientation) {
     for (int8_t shadow : {1, 3, -2}) {
       std::set<std::pair<int, int>> picture;
       ClearScreen(white);
-      std::memcpy(DrawingPalette, palette.data(), 768);
+      UsePalette(palette.data());
       SetTransparentKey(255);
       DrawTile(300, 300, shape.data(), 0, orientation);
       for (int y = 290; y < 320; ++y) {
@@ -309,7 +309,7 @@ TEST_F(CellsTest, ATileOverTheScreenEdgeIsDrawnAsOneInside) {
           }
         }
       }
-      std::memcpy(DrawingPalette, palette.data(), 768);
+      UsePalette(palette.data());
       SetTransparentKey(key);
       DrawTile(int16_t(px), int16_t(py), image.data(), shadow, orientation);
       for (int v = -4; v < reach; ++v) {
@@ -367,7 +367,7 @@ TEST_F(CellsTest, EdgeLinesMarksFramesAndFills) {
   };
   for (const Case& c : cases) {
     ClearScreen();
-    std::memset(DrawingPalette, 0, 768);  // the interface palette is copied in first
+    std::memset(DrawingPalette, 0, PaletteBytes);  // the interface palette is copied in first
     c.draw(c.x, c.y, 23);
     const int X = 25 * c.x + 11, Y = 25 * c.y + 11;
     for (int y = Y - 3; y <= Y + 28 && y < 600; ++y) {
@@ -394,7 +394,7 @@ TEST_F(CellsTest, SepiaTint) {
   };
   for (int last : {0, 255}) {
     for (const Case& c : cases) {
-      std::vector<uint8_t> palette(768, 0);
+      std::vector<uint8_t> palette(PaletteBytes, 0);
       std::memcpy(&palette[3 * last], c.in, 3);
       SepiaPalette(palette.data());
       EXPECT_EQ(std::vector<uint8_t>(palette.begin() + 3 * last, palette.begin() + 3 * last + 3),
@@ -409,7 +409,7 @@ TEST_F(CellsTest, ScaledImageMakesSquaresAndLeavesIndex255Out) {
   auto image =
       Image(20, 20, [](int c, int r) { return uint8_t(c == 5 && r == 7 ? 255 : 30 + c % 2); });
   auto palette = TestPalette();
-  std::memcpy(DrawingPalette, palette.data(), 768);
+  UsePalette(palette.data());
   SetTransparentKey(256);  // 255 stays transparent whatever the key
   ClearScreen(0x1234);
   DrawScaledImage(200, 100, image.data(), 4);
@@ -437,7 +437,7 @@ TEST_F(CellsTest, SavedRectangleComesBackExactly) {
   EXPECT_EQ(buffer[4] | buffer[5] << 8, 10 * 7 + 20 * 131);
 
   // Drawing over it with another palette, then restoring, leaves the screen as it was.
-  std::memset(DrawingPalette, 63, 768);
+  std::memset(DrawingPalette, 63, PaletteBytes);
   SetFillColour(3);
   Bar(0, 0, 100, 100);
   RestoreScreenRect(10, 20, buffer);
@@ -485,8 +485,8 @@ TEST_F(CellsTest, PicturesPastTheScreenEdgeDrawOnlyWhatIsOnIt) {
 
 TEST_F(CellsTest, NumbersOutOfRangeDrawNoPicture) {
   for (int v = 1; v <= 24; ++v) LoadFloor(v, Solid(24, 24, 40));
-  for (int p = 1; p <= 42; ++p) LoadEntityPicture(p, Solid(24, 24, 30));
-  Pictures[42 + 26].Size = 24 * 24;  // its header names more than the block holds
+  for (int p = 1; p <= HighestPicture; ++p) LoadEntityPicture(p, Solid(24, 24, 30));
+  Pictures[HighestPicture + 26].Size = 24 * 24;  // its header names more than the block holds
   struct Case {
     uint8_t floor;
     uint8_t entity;

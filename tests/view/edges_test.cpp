@@ -115,12 +115,12 @@ TEST_F(EdgesTest, TheThirdHeroNoticesSecretDoorsOncePerCell) {
     int shown;
   };
   const Case cases[] = {
-      {"east neighbour's secret west door", 3, 0, 0x08, 0, 1},
-      {"own secret north door", 3, 0x80, 0, 0, 1},
-      {"secret doors on all four edges", 3, 0x88, 0x08, 0x80, 1},
-      {"the east neighbour's north edge is not this cell's", 3, 0, 0x80, 0x08, 0},
+      {"east neighbour's secret west door", GrooveSpotter, 0, 0x08, 0, 1},
+      {"own secret north door", GrooveSpotter, 0x80, 0, 0, 1},
+      {"secret doors on all four edges", GrooveSpotter, 0x88, 0x08, 0x80, 1},
+      {"the east neighbour's north edge is not this cell's", GrooveSpotter, 0, 0x80, 0x08, 0},
       {"another hero", 2, 0x88, 0x08, 0x80, 0},
-      {"no secret door", 3, 0x77, 0x07, 0x70, 0},
+      {"no secret door", GrooveSpotter, 0x77, 0x07, 0x70, 0},
   };
   for (const Case& c : cases) {
     for (int k = 0; k <= 7; ++k) MessageLines[k] = "";

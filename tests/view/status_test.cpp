@@ -191,7 +191,7 @@ TEST_F(StatusTest, MessagesLeaveTheGameFontAndTheInterfacePaletteSelected) {
   std::memset(DrawingPalette, 9, sizeof DrawingPalette);
   ShowMessage("The door is locked.", 2);
   EXPECT_EQ(CurrentFont.glyphs, font_.data());
-  EXPECT_EQ(std::memcmp(DrawingPalette, GuiPicture.palette, 768), 0);
+  EXPECT_EQ(std::memcmp(DrawingPalette, GuiPicture.palette, PaletteBytes), 0);
 }
 
 }  // namespace

@@ -16,7 +16,7 @@
 // The palette of every test picture: colour i is (i / 4, i mod 64, 63 - i / 4), so each index
 // has its own screen pixel and its green component is exact.
 inline std::vector<uint8_t> TestPalette() {
-  std::vector<uint8_t> p(768);
+  std::vector<uint8_t> p(PaletteBytes);
   for (int i = 0; i < 256; ++i) {
     p[3 * i] = uint8_t(i / 4);
     p[3 * i + 1] = uint8_t(i % 64);
@@ -92,10 +92,10 @@ class ViewTest : public MachineTest {
     LoadPicture(p + 26, std::move(image));
   }
 
-  static uint8_t& Floor(int x, int y) { return FloorLayer[y * BoardColumns + x]; }
-  static uint8_t& Special(int x, int y) { return SpecialLayer[y * BoardColumns + x]; }
-  static uint8_t& Seen(int x, int y) { return SeenLayer[y * BoardColumns + x]; }
-  static uint8_t& Door(int x, int y) { return DoorLayer[y * DoorColumns + x]; }
+  static uint8_t& Floor(int x, int y) { return CellOf(FloorLayer, x, y); }
+  static uint8_t& Special(int x, int y) { return CellOf(SpecialLayer, x, y); }
+  static uint8_t& Seen(int x, int y) { return CellOf(SeenLayer, x, y); }
+  static uint8_t& Door(int x, int y) { return DoorOf(x, y); }
 
   // The random term the next floor draw will add, without using it up.
   static int NextRandomTerm() {

@@ -269,13 +269,13 @@ TEST_F(WindowTest, AClickOfZeroLengthPaintsACellInTheEditor) {
                 // A cell whose floor is not the selected one, away from the board's edges.
                 for (int y = 2; y < BoardRows - 2 && target.x < 0; ++y) {
                   for (int x = 2; x < BoardColumns - 2 && target.x < 0; ++x) {
-                    if (FloorLayer[y * BoardColumns + x] != SelectedItem) {
+                    if (CellOf(FloorLayer, x, y) != SelectedItem) {
                       target.x = x;
                       target.y = y;
                     }
                   }
                 }
-                target.before = FloorLayer[target.y * BoardColumns + target.x];
+                target.before = CellOf(FloorLayer, target.x, target.y);
                 target.item = SelectedItem;
                 int px, py;
                 sdlhost::MouseToPixel(100 * target.x, 100 * target.y, 800, 600, 0, 2500, 0, 1800,
@@ -283,7 +283,7 @@ TEST_F(WindowTest, AClickOfZeroLengthPaintsACellInTheEditor) {
                 sdlhost::InjectClick(px, py, 1);
               }},
              {After(300), [] {
-                target.after = FloorLayer[target.y * BoardColumns + target.x];
+                target.after = CellOf(FloorLayer, target.x, target.y);
                 throw machine::MachineStop{0};
               }}};
   EXPECT_EQ(Run(), 0);
@@ -513,7 +513,7 @@ TEST_F(WindowTest, ASessionRecordedInTheWindowPlaysTheSameHeadless) {
               }},
              {After(300),
               [] {
-                painted = FloorLayer[6 * BoardColumns + 5];
+                painted = CellOf(FloorLayer, 5, 6);
                 sdlhost::InjectQuit();  // closing asks first: yes
               }},
              {After(300), Press("y")}};

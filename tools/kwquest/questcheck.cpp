@@ -6,26 +6,15 @@
 #include "board/board.h"
 #include "board/quest_reader.h"
 #include "console/runtime.h"
+#include "rules/combat.h"
 #include "shell/shell.h"
 
 namespace {
-
-constexpr int HighestPicture = 42;
-constexpr int HighestEffect = 21;
-constexpr int RemoveFromBoard = 255;
 
 using Findings = std::vector<std::string>;
 
 std::string Cell(int x, int y) {
   return "(" + std::to_string(x) + ", " + std::to_string(y) + ")";
-}
-
-uint8_t& At(uint8_t* layer, int x, int y) {
-  return layer[y * BoardColumns + x];
-}
-
-uint8_t DoorByte(int x, int y) {
-  return DoorLayer[y * DoorColumns + x];
 }
 
 std::string Named(int n) {
@@ -38,30 +27,35 @@ bool HasRecord(int n) {
 
 // The door nibble on the edge between two neighbouring cells of the board.
 int EdgeDoors(int x, int y, int nx, int ny) {
-  if (nx < x) return DoorByte(x, y) & 15;
-  if (nx > x) return DoorByte(nx, y) & 15;
-  if (ny < y) return DoorByte(x, y) >> 4;
-  return DoorByte(x, ny) >> 4;
+  if (nx < x) return DoorOf(x, y) & 15;
+  if (nx > x) return DoorOf(nx, y) & 15;
+  if (ny < y) return DoorOf(x, y) >> 4;
+  return DoorOf(x, ny) >> 4;
 }
 
 bool Crossable(int x, int y, int nx, int ny) {
-  return At(FloorLayer, x, y) == At(FloorLayer, nx, ny) || EdgeDoors(x, y, nx, ny) != 0;
+  return CellOf(FloorLayer, x, y) == CellOf(FloorLayer, nx, ny) || EdgeDoors(x, y, nx, ny) != 0;
 }
 
 // An object that leaves the board when it is used.
 bool Vanishes(const SpecialEntity& e) {
-  return e.Effect[1] > 0 && e.Effect[5] == RemoveFromBoard;
+  return e.Effect[1] > EffectNone && e.Effect[5] == RemovedAfterUse;
+}
+
+// An entity that wins the quest when it is used.
+bool Wins(const SpecialEntity& e) {
+  return e.Effect[1] == EffectWinQuest || e.Effect[1] == EffectWinAndRevealCell;
 }
 
 // Whether a hero can ever walk through the cell: monsters can be killed, some objects go
 // away when used; furniture, invisible blocks and lasting objects stay in the way.
 bool Passable(int x, int y) {
-  const int n = At(SpecialLayer, x, y);
+  const int n = CellOf(SpecialLayer, x, y);
   if (n == 0) return true;
   if (n == InvisibleBlock || !HasRecord(n)) return false;
   const SpecialEntity& e = Entities[n];
-  if (e.Kind == 1 || e.Kind == 2) return true;
-  return e.Kind == 3 && Vanishes(e);
+  if (e.Kind == KindHero || e.Kind == KindMonster) return true;
+  return e.Kind == KindObject && Vanishes(e);
 }
 
 void CheckHeader(Findings& out) {
@@ -84,18 +78,18 @@ void CheckRecords(Findings& out) {
   for (int n = 1; n <= EntityCount; ++n) {
     const SpecialEntity& e = Entities[n];
     const std::string who = Named(n);
-    if (n <= 4 && e.Kind != 1) {
+    if (n <= 4 && e.Kind != KindHero) {
       out.push_back(who + " is a hero's record, but its Kind is " + std::to_string(e.Kind));
-    } else if (n > 4 && e.Kind == 1) {
+    } else if (n > 4 && e.Kind == KindHero) {
       out.push_back(who + " has Kind 1, but only entities 1 to 4 are heroes");
-    } else if (e.Kind < 1 || e.Kind > 4) {
+    } else if (e.Kind < KindHero || e.Kind > KindScenery) {
       out.push_back(who + " has Kind " + std::to_string(e.Kind) + ", not 1 to 4");
     }
     const int code = e.Effect[1];
     if (code > HighestEffect) {
       out.push_back(who + " has effect code " + std::to_string(code) + ", not 0 to 21");
     }
-    if (code > 0 && e.Kind == 4) {
+    if (code > EffectNone && e.Kind == KindScenery) {
       out.push_back(who + " has effect code " + std::to_string(code) +
                     ", but Kind 4 can never be used");
     }
@@ -106,30 +100,31 @@ void CheckRecords(Findings& out) {
     // The picture after use is the low byte of the field.
     const int after = e.Effect[5];
     const int afterPicture = int8_t(after & 0xFF);
-    if (after > 0 && after != RemoveFromBoard &&
+    if (after > 0 && after != RemovedAfterUse &&
         (afterPicture < 1 || afterPicture > HighestPicture)) {
       out.push_back(who + ": the picture after use, " + std::to_string(after) + ", has no picture");
     }
     if (e.Orientation < 0 || e.Orientation > 2) {
       out.push_back(who + " has orientation " + std::to_string(e.Orientation) + ", not 0, 1 or 2");
     }
-    if (code >= 10 && code <= 13 && !OnBoard(e.Effect[2], e.Effect[3])) {
+    if (code >= EffectTeleport && code <= EffectSummonAndReveal &&
+        !OnBoard(e.Effect[2], e.Effect[3])) {
       out.push_back(who + ": effect " + std::to_string(code) + " points at " +
                     Cell(e.Effect[2], e.Effect[3]) + ", off the board");
     }
-    if ((code == 12 || code == 13) && !HasRecord(9)) {
+    if ((code == EffectSummon || code == EffectSummonAndReveal) && !HasRecord(SummonedEntity)) {
       out.push_back(who + ": effect " + std::to_string(code) +
                     " puts entity 9 on the board, which has no record");
     }
-    if (code == 16 && !HasRecord(e.Effect[2]) && e.Effect[2] != InvisibleBlock) {
+    if (code == EffectReplaceObject && !HasRecord(e.Effect[2]) && e.Effect[2] != InvisibleBlock) {
       out.push_back(who + ": effect 16 puts entity " + std::to_string(e.Effect[2]) +
                     " on the board, which has no record");
     }
-    if (e.Kind == 1 || e.Kind == 2) {
+    if (e.Kind == KindHero || e.Kind == KindMonster) {
       if (e.Life <= 0) out.push_back(who + " has Life " + std::to_string(e.Life));
       if (e.Mind <= 0) out.push_back(who + " has Mind " + std::to_string(e.Mind));
     }
-    if (e.Kind == 1 && e.Walk <= 0) {
+    if (e.Kind == KindHero && e.Walk <= 0) {
       out.push_back(who + " has Walk " + std::to_string(e.Walk) + ": no usable turn");
     }
   }
@@ -140,7 +135,7 @@ std::map<int, std::vector<std::pair<int, int>>> Places() {
   std::map<int, std::vector<std::pair<int, int>>> places;
   for (int y = 0; y < BoardRows; ++y) {
     for (int x = 0; x < BoardColumns; ++x) {
-      if (int n = At(SpecialLayer, x, y)) places[n].push_back({x, y});
+      if (int n = CellOf(SpecialLayer, x, y)) places[n].push_back({x, y});
     }
   }
   return places;
@@ -157,11 +152,11 @@ void CheckBoard(Findings& out) {
     }
     if (n == InvisibleBlock) continue;
     const SpecialEntity& e = Entities[n];
-    if ((e.Kind == 1 || e.Kind == 2) && cells.size() > 1) {
+    if ((e.Kind == KindHero || e.Kind == KindMonster) && cells.size() > 1) {
       out.push_back(Named(n) + " stands in " + std::to_string(cells.size()) +
                     " cells; it acts only from the last");
     }
-    if (e.Kind >= 1 && e.Kind <= 3 && e.Picture <= 0) {
+    if (e.Kind >= KindHero && e.Kind <= KindObject && e.Picture <= 0) {
       out.push_back(Named(n) + " at " + Cell(x, y) + " has picture " + std::to_string(e.Picture) +
                     ": it is not drawn");
     }
@@ -186,11 +181,11 @@ void CheckDoors(Findings& out) {
   };
   for (int y = 0; y < DoorRows; ++y) {
     for (int x = 0; x < DoorColumns; ++x) {
-      const int west = DoorByte(x, y) & 15, north = DoorByte(x, y) >> 4;
+      const int west = DoorOf(x, y) & 15, north = DoorOf(x, y) >> 4;
       if (west) {
         if (y >= BoardRows || x == 0 || x == BoardColumns) {
           out.push_back("a door on the board's outer edge, west nibble of edge cell " + Cell(x, y));
-        } else if (At(FloorLayer, x - 1, y) == At(FloorLayer, x, y)) {
+        } else if (CellOf(FloorLayer, x - 1, y) == CellOf(FloorLayer, x, y)) {
           out.push_back("the door between " + Cell(x - 1, y) + " and " + Cell(x, y) +
                         " joins one floor area: it does nothing");
         } else {
@@ -201,7 +196,7 @@ void CheckDoors(Findings& out) {
         if (x >= BoardColumns || y == 0 || y == BoardRows) {
           out.push_back("a door on the board's outer edge, north nibble of edge cell " +
                         Cell(x, y));
-        } else if (At(FloorLayer, x, y - 1) == At(FloorLayer, x, y)) {
+        } else if (CellOf(FloorLayer, x, y - 1) == CellOf(FloorLayer, x, y)) {
           out.push_back("the door between " + Cell(x, y - 1) + " and " + Cell(x, y) +
                         " joins one floor area: it does nothing");
         } else {
@@ -213,9 +208,9 @@ void CheckDoors(Findings& out) {
   bool redKey = false, blueKey = false;
   for (int n = 1; n <= EntityCount; ++n) {
     const SpecialEntity& e = Entities[n];
-    if (e.Kind < 1 || e.Kind > 3) continue;
-    redKey = redKey || e.RedKeys > 0 || e.Effect[1] == 8;
-    blueKey = blueKey || e.BlueKeys > 0 || e.Effect[1] == 9;
+    if (e.Kind < KindHero || e.Kind > KindObject) continue;
+    redKey = redKey || e.RedKeys > 0 || e.Effect[1] == EffectRedKey;
+    blueKey = blueKey || e.BlueKeys > 0 || e.Effect[1] == EffectBlueKey;
   }
   if (redDoor && !redKey) {
     out.push_back("a red door " + redAt + ", but no red key anywhere in the quest");
@@ -242,7 +237,7 @@ void CheckReach(Findings& out) {
   for (int j = 1; j <= 4; ++j) anyInPlay = anyInPlay || HeroInPlay[j] == 1;
   for (int y = 0; y < BoardRows; ++y) {
     for (int x = 0; x < BoardColumns; ++x) {
-      const int n = At(SpecialLayer, x, y);
+      const int n = CellOf(SpecialLayer, x, y);
       if (n >= 1 && n <= 4 && n <= EntityCount && (!anyInPlay || HeroInPlay[n] == 1)) {
         reach(x, y);
       }
@@ -256,8 +251,9 @@ void CheckReach(Findings& out) {
       const int nx = x + dx[d], ny = y + dy[d];
       if (!OnBoard(int16_t(nx), int16_t(ny)) || !Crossable(x, y, nx, ny)) continue;
       touched[ny][nx] = true;
-      const int n = At(SpecialLayer, nx, ny);
-      if (HasRecord(n) && Entities[n].Kind == 3 && Entities[n].Effect[1] == 10) {
+      const int n = CellOf(SpecialLayer, nx, ny);
+      if (HasRecord(n) && Entities[n].Kind == KindObject &&
+          Entities[n].Effect[1] == EffectTeleport) {
         const int tx = Entities[n].Effect[2], ty = Entities[n].Effect[3];
         if (OnBoard(int16_t(tx), int16_t(ty))) reach(tx, ty);
       }
@@ -267,13 +263,13 @@ void CheckReach(Findings& out) {
   bool canWin = QuestGoal == 1;
   for (int y = 0; y < BoardRows; ++y) {
     for (int x = 0; x < BoardColumns; ++x) {
-      const int n = At(SpecialLayer, x, y);
+      const int n = CellOf(SpecialLayer, x, y);
       if (!HasRecord(n)) continue;
       const SpecialEntity& e = Entities[n];
-      if (e.Kind == 2 && !touched[y][x]) {
+      if (e.Kind == KindMonster && !touched[y][x]) {
         out.push_back(Named(n) + " at " + Cell(x, y) + ": no path from the heroes reaches it");
       }
-      const bool wins = e.Kind <= 3 && (e.Effect[1] == 20 || e.Effect[1] == 21);
+      const bool wins = e.Kind <= KindObject && Wins(e);
       if (wins && !touched[y][x]) {
         out.push_back(Named(n) + " at " + Cell(x, y) +
                       " would win the quest, but no path from the heroes reaches it");
@@ -284,13 +280,11 @@ void CheckReach(Findings& out) {
   // An entity put on the board by another's effect may win too.
   for (int n = 1; n <= EntityCount; ++n) {
     const int code = Entities[n].Effect[1];
-    if (code == 12 || code == 13) {
-      canWin =
-          canWin || (HasRecord(9) && (Entities[9].Effect[1] == 20 || Entities[9].Effect[1] == 21));
+    if (code == EffectSummon || code == EffectSummonAndReveal) {
+      canWin = canWin || (HasRecord(SummonedEntity) && Wins(Entities[SummonedEntity]));
     }
-    if (code == 16 && HasRecord(Entities[n].Effect[2])) {
-      const int v = Entities[n].Effect[2];
-      canWin = canWin || Entities[v].Effect[1] == 20 || Entities[v].Effect[1] == 21;
+    if (code == EffectReplaceObject && HasRecord(Entities[n].Effect[2])) {
+      canWin = canWin || Wins(Entities[Entities[n].Effect[2]]);
     }
   }
   if (!canWin) {

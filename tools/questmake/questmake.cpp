@@ -43,11 +43,11 @@ bool Grid(Source& s, const std::map<char, int>& legend, bool dotIsEmpty, uint8_t
     for (int x = 0; x < BoardColumns; ++x) {
       auto found = legend.find(row[size_t(x)]);
       if (dotIsEmpty && row[size_t(x)] == '.') {
-        layer[y * BoardColumns + x] = 0;
+        CellOf(layer, x, y) = 0;
       } else if (found == legend.end()) {
         return s.Fail(std::string("no legend for '") + row[size_t(x)] + "'");
       } else {
-        layer[y * BoardColumns + x] = uint8_t(found->second);
+        CellOf(layer, x, y) = uint8_t(found->second);
       }
     }
   }
@@ -74,7 +74,7 @@ bool Door(Source& s, const std::string& line) {
     side = "north";
   }
   if (side != "west" && side != "north") return s.Fail("door side " + side);
-  DoorLayer[y * DoorColumns + x] |= uint8_t(side == "west" ? bit->second : bit->second << 4);
+  DoorOf(x, y) |= uint8_t(side == "west" ? bit->second : bit->second << 4);
   return true;
 }
 
