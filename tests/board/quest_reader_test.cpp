@@ -314,7 +314,7 @@ TEST_F(ReaderTest, ValuesPastTheTablesRejectTheQuest) {
     EXPECT_EQ(ReadReport.line, c.line + 1);
     EXPECT_EQ(ReadReport.value, c.text.substr(c.text.find_first_not_of(' ')));
   }
-  // A file that ends inside the floors leaves floors of 0.
+  // A file that ends among the floors is refused, with the line after its last.
   Lines cut = Header() + Record("Ann") + PlainMap();
   cut.resize(size_t(floorStart + 100));
   PutQuest("CUT", cut);
