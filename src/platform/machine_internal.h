@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace machine {
 struct SpeakerEvent;
@@ -11,6 +12,9 @@ void CloseAllFiles();
 // What DOS does when a program ends: its files closed, its memory released (for tools that
 // run many short programs in one process).
 void ReleaseProgram();
+// Tells the backend that the game folder changed at hostPath (Host::FilesChanged); false when
+// its storage refused.
+bool HostFilesChanged(const std::string& hostPath);
 
 // Machine time in microseconds (the backend's clock).
 uint64_t MachineElapsed();
