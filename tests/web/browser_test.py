@@ -145,6 +145,7 @@ def start_browser(profile, downloads):
         flags.append('--no-sandbox')
     for flag in flags:
         options.add_argument(flag)
+    options.set_capability('goog:loggingPrefs', {'browser': 'ALL'})
     options.add_experimental_option('prefs', {'download.default_directory': downloads,
                                               'download.prompt_for_download': False})
     service = Service(shutil.which('chromedriver') or '/usr/bin/chromedriver')

@@ -29,6 +29,7 @@ mergeInto(LibraryManager.library, {
     audio: null,
     canvas: null,
     context: null,
+    image: null,
     framePending: false,
     ended: false,
 
@@ -108,6 +109,8 @@ mergeInto(LibraryManager.library, {
             left[i] = heap[at + 2 * i] / 32768;
             right[i] = heap[at + 2 * i + 1] / 32768;
           }
+          // Long silence: the output rests until the program queues a sound.
+          if (_kw_audio_pause_wanted()) context.suspend();
         };
         node.connect(context.destination);
         if (context.resume) context.resume();
@@ -299,16 +302,25 @@ mergeInto(LibraryManager.library, {
   },
 
   kw_js_put_image__deps: ['$KW'],
-  kw_js_put_image: function(rgba, width, height, top, bottom) {
+  kw_js_put_image: function(rgba, width, height, left, top, right, bottom) {
     var canvas = KW.canvas;
     if (canvas.width !== width || canvas.height !== height) {
       canvas.width = width;
       canvas.height = height;
       KW.fit();
     }
-    var pixels = new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4);
-    KW.context.putImageData(new ImageData(pixels, width, height), 0, 0, 0, top, width,
-                            bottom - top + 1);
+    // The changed rectangle goes into the page's own copy of the picture and from there into
+    // the canvas: nothing else is copied.
+    var image = KW.image;
+    if (!image || image.width !== width || image.height !== height) {
+      image = KW.image = KW.context.createImageData(width, height);
+    }
+    var rowBytes = (right - left + 1) * 4;
+    for (var y = top; y <= bottom; ++y) {
+      var at = (y * width + left) * 4;
+      image.data.set(HEAPU8.subarray(rgba + at, rgba + at + rowBytes), at);
+    }
+    KW.context.putImageData(image, 0, 0, left, top, right - left + 1, bottom - top + 1);
   },
 
   kw_js_notice__deps: ['$KW'],
@@ -365,6 +377,11 @@ mergeInto(LibraryManager.library, {
     var name = full.substring(full.lastIndexOf('/') + 1);
     KW.download(full, name);
     KW.say('Screenshot ' + name + ' saved; the browser offers it as a download.');
+  },
+
+  kw_js_audio_resume__deps: ['$KW'],
+  kw_js_audio_resume: function() {
+    if (KW.audio && KW.audio.context) KW.audio.context.resume();
   },
 
   kw_js_ended__deps: ['$KW'],

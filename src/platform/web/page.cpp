@@ -22,7 +22,8 @@
 extern "C" {
 void kw_js_wait(int milliseconds);
 void kw_js_request_frame();
-void kw_js_put_image(const uint8_t* rgba, int width, int height, int top, int bottom);
+void kw_js_put_image(const uint8_t* rgba, int width, int height, int left, int top, int right,
+                     int bottom);
 void kw_js_notice(const char* sentence);
 }
 
@@ -57,7 +58,14 @@ std::vector<uint32_t> g_rgba;      // the canvas's pixels
 std::vector<uint32_t> g_rgbaOf16;  // canvas pixel of every 5-6-5 (or 5-5-5) pixel
 uint8_t g_tableBits = 0;
 std::vector<uint8_t> g_rgb;
+// The part of the screen changed since the last frame: rows and, in them, columns.
 int g_uploadTop = 0, g_uploadBottom = 1 << 30;
+int g_uploadLeft = 0, g_uploadRight = 1 << 30;
+
+void UploadAll() {
+  g_uploadTop = g_uploadLeft = 0;
+  g_uploadBottom = g_uploadRight = 1 << 30;
+}
 bool g_framePending = false;
 uint64_t g_lastFullCompare = 0;
 
@@ -119,16 +127,14 @@ bool TakeChanges() {
     g_shown = now;
     g_shadow.assign(frame, frame + frameBytes);
     g_shadow.insert(g_shadow.end(), extra, extra + extraBytes);
-    g_uploadTop = 0;
-    g_uploadBottom = 1 << 30;
+    UploadAll();
     return true;
   }
   if (now.blanked) return false;
   bool changed = false;
   if (extraBytes && std::memcmp(g_shadow.data() + frameBytes, extra, extraBytes) != 0) {
     std::memcpy(g_shadow.data() + frameBytes, extra, extraBytes);
-    g_uploadTop = 0;
-    g_uploadBottom = 1 << 30;
+    UploadAll();
     changed = true;
   }
   size_t from = 0, to = 0;
@@ -140,15 +146,34 @@ bool TakeChanges() {
     from = size_t(std::max(0, dirty.top)) * now.pitch;
     to = std::min(frameBytes, size_t(std::min(dirty.bottom, now.height - 1) + 1) * now.pitch);
   }
-  if (from < to && std::memcmp(g_shadow.data() + from, frame + from, to - from) != 0) {
-    std::memcpy(g_shadow.data() + from, frame + from, to - from);
-    if (now.pitch > 0) {
-      g_uploadTop = std::min(g_uploadTop, int(from / size_t(now.pitch)));
-      g_uploadBottom = std::max(g_uploadBottom, int((to - 1) / size_t(now.pitch)));
-    }
-    changed = true;
+  if (from >= to || std::memcmp(g_shadow.data() + from, frame + from, to - from) == 0) {
+    return changed;
   }
-  return changed;
+  if (now.pitch <= 0 || !DirectColour(now)) {
+    std::memcpy(g_shadow.data() + from, frame + from, to - from);
+    UploadAll();
+    return true;
+  }
+  // Row by row, and in each changed row the span of its changed pixels: a small change
+  // (a pulsing frame) sends a small rectangle to the canvas.
+  const int bytesPerPixel = now.bits == 32 ? 4 : 2;
+  const size_t pitch = size_t(now.pitch);
+  for (size_t row = from / pitch; row * pitch < to; ++row) {
+    const size_t start = row * pitch, end = std::min(to, start + pitch);
+    uint8_t* mine = g_shadow.data() + start;
+    const uint8_t* theirs = frame + start;
+    const size_t length = end - start;
+    if (std::memcmp(mine, theirs, length) == 0) continue;
+    size_t first = 0, last = length - 1;
+    while (mine[first] == theirs[first]) ++first;
+    while (mine[last] == theirs[last]) --last;
+    std::memcpy(mine + first, theirs + first, last - first + 1);
+    g_uploadTop = std::min(g_uploadTop, int(row));
+    g_uploadBottom = std::max(g_uploadBottom, int(row));
+    g_uploadLeft = std::min(g_uploadLeft, int(first) / bytesPerPixel);
+    g_uploadRight = std::max(g_uploadRight, int(last) / bytesPerPixel);
+  }
+  return true;
 }
 
 // A change asks for one animation frame; nothing is drawn between two.
@@ -201,6 +226,7 @@ int MillisToNextTick(uint64_t now) {
 }
 
 void Poll(machine::PollKind kind) {
+  AudioPoll();
   uint64_t now = Micros();
   if (kind == machine::PollKind::KeyWait) {
     // Nothing happens before a key: show what the program left, then sleep until an event,
@@ -222,12 +248,11 @@ void Poll(machine::PollKind kind) {
     g_spinTick = tick;
     g_spins = 0;
   } else if (++g_spins >= SpinLimit) {
+    // What it drew goes to the canvas at the next animation frame, while it sleeps.
     g_spins = 0;
     CheckScreen();
-    if (!g_framePending) {
-      Wait(MillisToNextTick(now));
-      return;
-    }
+    Wait(MillisToNextTick(now));
+    return;
   }
   if (now - g_lastYield >= (g_framePending ? FrameYield : BusyYield)) {
     CheckScreen();
@@ -352,24 +377,26 @@ EMSCRIPTEN_KEEPALIVE void kw_present() {
   if (width <= 0 || height <= 0) return;
   g_rgba.resize(size_t(width) * height);
   int top = std::max(0, g_uploadTop), bottom = std::min(g_uploadBottom, height - 1);
-  g_uploadTop = 1 << 30;
-  g_uploadBottom = -1;
+  int left = std::max(0, g_uploadLeft), right = std::min(g_uploadRight, width - 1);
+  g_uploadTop = g_uploadLeft = 1 << 30;
+  g_uploadBottom = g_uploadRight = -1;
   if (g_shown.blanked) {
     std::fill(g_rgba.begin(), g_rgba.end(), Rgba(0, 0, 0));
-    top = 0, bottom = height - 1;
+    top = left = 0, bottom = height - 1, right = width - 1;
   } else if (DirectColour(g_shown) && g_shown.bits != 32) {
     BuildTable(g_shown.bits);
     for (int y = top; y <= bottom; ++y) {
       const uint8_t* row = g_shadow.data() + size_t(y) * g_shown.pitch;
       uint32_t* out = g_rgba.data() + size_t(y) * width;
-      for (int x = 0; x < width; ++x)
+      for (int x = left; x <= right; ++x) {
         out[x] = g_rgbaOf16[uint16_t(row[2 * x] | row[2 * x + 1] << 8)];
+      }
     }
   } else if (DirectColour(g_shown)) {
     for (int y = top; y <= bottom; ++y) {
       const uint8_t* row = g_shadow.data() + size_t(y) * g_shown.pitch;
       uint32_t* out = g_rgba.data() + size_t(y) * width;
-      for (int x = 0; x < width; ++x) out[x] = Rgba(row[4 * x + 2], row[4 * x + 1], row[4 * x]);
+      for (int x = left; x <= right; ++x) out[x] = Rgba(row[4 * x + 2], row[4 * x + 1], row[4 * x]);
     }
   } else {
     // Text and the indexed modes: the monitor's picture as a whole.
@@ -379,10 +406,11 @@ EMSCRIPTEN_KEEPALIVE void kw_present() {
     for (size_t i = 0; i < g_rgba.size(); ++i) {
       g_rgba[i] = Rgba(g_rgb[3 * i], g_rgb[3 * i + 1], g_rgb[3 * i + 2]);
     }
-    top = 0, bottom = height - 1;
+    top = left = 0, bottom = height - 1, right = width - 1;
   }
-  if (top > bottom) return;
-  kw_js_put_image(reinterpret_cast<const uint8_t*>(g_rgba.data()), width, height, top, bottom);
+  if (top > bottom || left > right) return;
+  kw_js_put_image(reinterpret_cast<const uint8_t*>(g_rgba.data()), width, height, left, top, right,
+                  bottom);
 }
 
 EMSCRIPTEN_KEEPALIVE int kw_close_guarded() {

@@ -36,7 +36,10 @@ bool FilesChanged(const std::string& hostPath);
 
 // --- the sound (audio.cpp) ------------------------------------------------------------
 
-// Nothing to call: the page starts the sound on the player's first key or click.
+// The page starts the sound on the player's first key or click. At a poll point: while the
+// page's output rests in silence, what the machine queued is looked at here, and the output
+// woken for a sound.
+void AudioPoll();
 
 }  // namespace webhost
 
@@ -59,4 +62,7 @@ const char* kw_import_quest(const char* fileName, const uint8_t* data, int size)
 // buffer kw_audio_render fills with interleaved 16-bit stereo.
 int16_t* kw_audio_begin(int rate, int frames);
 int16_t* kw_audio_render(int frames);
+// After a render: 1 when the output has played silence long enough to rest (the page then
+// suspends it until AudioPoll wakes it).
+int kw_audio_pause_wanted();
 }
