@@ -269,6 +269,12 @@ class Checks:
             self.failed += 1
             print('FAILED: ' + what + (': ' + detail if detail else ''))
 
+    def leave_asks(self):
+        return self.driver.execute_script("""
+            var e = new Event('beforeunload', {cancelable: true});
+            window.dispatchEvent(e);
+            return e.defaultPrevented;""")
+
     def open_page(self):
         started = time.time()
         self.driver.get(self.url)
@@ -314,18 +320,34 @@ class Checks:
                    'downloads %s, storage %s' % (shots, stored))
 
     def edit_and_reload(self):
-        """A quest saved in the editor is in storage with its backup after a reload."""
+        """The editor: the leave prompt, the mouse, and a quest saved there in storage with its
+        backup after a reload."""
+        # EDIT QUEST, the Mill Cellar; a right click on Hagen's cell (2, 11) samples him.
+        steps = [([], 300), (['Down', 'Enter'], 100), (['Down'] * TUTORIAL + ['Enter'], 300),
+                 (['mouse 200 1100 2', 'mouse 200 1100 0'], 100)]
+        screens = native_screens(self.scratch, steps, SHIPPED)
         self.open_page()
-        menu = native_screens(self.scratch, [([], 300)], SHIPPED)[0]
-        wait_for_screen(self.driver, *menu)
+        wait_for_screen(self.driver, *screens[0])
         shipped = open(os.path.join(GAME_DIR, 'QUESTS', 'TUTORIAL.QST'), 'rb').read()
-        press(self.driver, ['Down', 'Enter'])
-        time.sleep(1)
-        press(self.driver, ['Down'] * TUTORIAL + ['Enter'])
+        for (keys, _), screen in zip(steps[1:3], screens[1:3]):
+            press(self.driver, keys)
+            wait_for_screen(self.driver, *screen)
         guarded = wait_until(lambda: self.driver.execute_script(
             'return Module._kw_close_guarded()'), 10)
         self.check('the editor arms the leave prompt', guarded == 1)
-        time.sleep(1)
+        # Leaving the page asks through the browser's leave prompt (WebDriver itself accepts
+        # such prompts, so the page's answer to the browser is what is looked at).
+        self.check('leaving the page in the editor asks first', self.leave_asks())
+        # The pointer: the editor's cell under it is the cursor cell, as in the window.
+        canvas = self.driver.find_element(By.ID, 'screen')
+        size = canvas.size
+        x, y = 11 + 2 * 25 + 12, 11 + 11 * 25 + 12
+        ActionChains(self.driver).move_to_element_with_offset(
+            canvas, x - size['width'] // 2, y - size['height'] // 2).context_click().perform()
+        wrong = wait_for_screen(self.driver, *screens[3])
+        self.check('a right click in the editor samples the cell under the pointer as natively',
+                   wrong == 0, '%d pixels differ' % wrong)
+        time.sleep(0.5)
         # Paint a cell, save (edit menu: SAVE QUEST), leave the editor (EXIT EDIT, yes).
         press(self.driver, ['Right', 'Enter', 'Esc', 'Down', 'Enter'])
         time.sleep(1.5)
@@ -338,9 +360,10 @@ class Checks:
             'return Module._kw_close_guarded() == 0'), 10)
         if not unguarded:
             keep('editor', canvas_rgb(self.driver)[2])
-        self.check('leaving the editor disarms the leave prompt', unguarded)
+        self.check('leaving the editor disarms the leave prompt',
+                   unguarded and not self.leave_asks())
         self.driver.refresh()
-        wait_for_screen(self.driver, *menu)
+        wait_for_screen(self.driver, *screens[0])
         files = stored_files(self.driver)
         saved = files.get('/player/QUESTS/TUTORIAL.QST')
         backup = files.get('/player/QUESTS/TUTORIAL.BAK')
@@ -423,6 +446,34 @@ class Checks:
                    said.endswith('.') and '. ' not in said, said)
 
 
+    def bad_conditions(self):
+        """A browser without WebAssembly, and one without storage: one plain sentence each; the
+        game still runs without storage."""
+        def with_page_broken_by(script):
+            added = self.driver.execute_cdp_cmd('Page.addScriptToEvaluateOnNewDocument',
+                                                {'source': script})
+            try:
+                self.open_page()
+                said = wait_until(lambda: notice(self.driver) != 'Loading\u2026' and
+                                  notice(self.driver), 10)
+                return said, canvas_rgb(self.driver)[2]
+            finally:
+                self.driver.execute_cdp_cmd('Page.removeScriptToEvaluateOnNewDocument',
+                                            {'identifier': added['identifier']})
+        said, _ = with_page_broken_by('delete window.WebAssembly;')
+        self.check('without WebAssembly the page says so in one sentence',
+                   said == 'This browser cannot run the game: it has no WebAssembly.', said)
+        menu = native_screens(self.scratch, [([], 300)], SHIPPED)[0]
+        said, _ = with_page_broken_by(
+            "Object.defineProperty(window, 'indexedDB', {get: function() { return undefined; }});")
+        self.check('without storage the page says so in one sentence',
+                   said.startswith('This browser keeps no storage') and said.count('.') == 1,
+                   said)
+        wrong = wait_for_screen(self.driver, *menu)
+        self.check('without storage the game runs all the same', wrong == 0,
+                   '%d pixels differ' % wrong)
+
+
 def main():
     for needed in ('index.html', 'kryptwalk.js', 'kryptwalk.wasm', 'kryptwalk.data'):
         if not os.path.exists(os.path.join(WEB_DIR, needed)):
@@ -445,6 +496,7 @@ def main():
         saved = checks.edit_and_reload()
         checks.storage_refuses(saved)
         checks.bring_quests_in()
+        checks.bad_conditions()
         print('%d passed, %d failed' % (checks.passed, checks.failed))
         return 1 if checks.failed else 0
     finally:
