@@ -33,7 +33,6 @@ except ImportError:
     sys.exit(77)
 
 WEB_DIR, NATIVE, GAME_DIR = (os.path.abspath(a) for a in sys.argv[1:4])
-WIDTH, HEIGHT = 800, 600
 # The card the page sets, for the native runs to match.
 BLASTER = 'BLASTER=A220 I5 D1 H5 P330 T6'
 # Clocks for the native runs: what differs between them depends on the random generator,
@@ -186,7 +185,7 @@ def wait_for_screen(driver, expected, mask, timeout=15):
     deadline = time.time() + timeout
     while True:
         width, height, rgb = canvas_rgb(driver)
-        wrong = mismatches(rgb, expected, mask) if (width, height) == (WIDTH, HEIGHT) else -1
+        wrong = mismatches(rgb, expected, mask) if rgb.shape == expected.shape else -1
         if wrong == 0 or time.time() > deadline:
             if wrong:
                 keep('canvas%d' % int(deadline), rgb)
@@ -446,6 +445,56 @@ class Checks:
                    said.endswith('.') and '. ' not in said, said)
 
 
+    def sound_and_the_end(self):
+        """The sound output opens on the first key, rests in silence and wakes for a sound;
+        the program's end leaves its last words on the text screen, as natively."""
+        added = self.driver.execute_cdp_cmd('Page.addScriptToEvaluateOnNewDocument', {'source': """
+            window.kwContexts = [];
+            var Real = window.AudioContext;
+            window.AudioContext = function(options) {
+              var context = new Real(options);
+              window.kwContexts.push(context);
+              return context;
+            };
+            window.AudioContext.prototype = Real.prototype;"""})
+        try:
+            menu = native_screens(self.scratch, [([], 300)], SHIPPED)[0]
+            self.open_page()
+            wait_for_screen(self.driver, *menu)
+            states = lambda: self.driver.execute_script(
+                'return window.kwContexts.map(function(c) { return c.state; })')
+            before = states()
+            press(self.driver, ['Down', 'Up'])
+            opened = wait_until(lambda: states() == ['running'] and states(), 5)
+            rested = wait_until(lambda: states() == ['suspended'] and states(), 8)
+            press(self.driver, ['Down', 'Enter'])  # EDIT QUEST: the menu's click
+            woke = wait_until(lambda: states() == ['running'] and states(), 5)
+            self.check('no sound output before the first key, one after it',
+                       before == [] and opened == ['running'], '%s then %s' % (before, opened))
+            self.check('the output rests in silence and wakes for a sound',
+                       rested == ['suspended'] and woke == ['running'], '%s then %s' % (rested, woke))
+        finally:
+            self.driver.execute_cdp_cmd('Page.removeScriptToEvaluateOnNewDocument',
+                                        {'identifier': added['identifier']})
+        # The end: EXIT from the main menu.
+        folder = tempfile.mkdtemp(prefix='end', dir=self.scratch)
+        game_folder(os.path.join(folder, 'game'), SHIPPED)
+        with open(os.path.join(folder, 'script.txt'), 'w') as f:
+            f.write('wait 300 Esc\n')
+        subprocess.run([NATIVE, '--dir', os.path.join(folder, 'game'), '--script',
+                        os.path.join(folder, 'script.txt'), '--env', BLASTER, '--screen',
+                        os.path.join(folder, 'end.bmp')], stdout=subprocess.DEVNULL)
+        expected = read_bmp(os.path.join(folder, 'end.bmp'))
+        self.open_page()
+        wait_for_screen(self.driver, *menu)
+        press(self.driver, ['Esc'])
+        wrong = wait_for_screen(self.driver, expected, numpy.zeros(expected.shape[:2], bool))
+        self.check('the end leaves the text screen on the canvas as natively', wrong == 0,
+                   '%d pixels differ' % wrong)
+        said = notice(self.driver)
+        self.check('the end is said in one sentence',
+                   said == 'The game has ended. Reload the page to play again.', said)
+
     def bad_conditions(self):
         """A browser without WebAssembly, and one without storage: one plain sentence each; the
         game still runs without storage."""
@@ -496,6 +545,7 @@ def main():
         saved = checks.edit_and_reload()
         checks.storage_refuses(saved)
         checks.bring_quests_in()
+        checks.sound_and_the_end()
         checks.bad_conditions()
         print('%d passed, %d failed' % (checks.passed, checks.failed))
         return 1 if checks.failed else 0

@@ -133,7 +133,7 @@ mergeInto(LibraryManager.library, {
         if (!e.repeat) KW.toggleFullscreen();
         return;
       }
-      if (e.isComposing || e.key === 'Dead' || e.key === 'Process') return;
+      if (e.code === 'F12' || e.isComposing || e.key === 'Dead' || e.key === 'Process') return;
       var place = KW.places[e.code] || 0;
       var key = e.key || '';
       var codePoint = key.length > 0 ? key.codePointAt(0) : 0;

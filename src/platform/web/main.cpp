@@ -51,6 +51,7 @@ int main() {
     status = stop.status;
   }
   std::fflush(stdout);
+  webhost::ShowLastScreen();
   kw_js_ended(status);
   return status;
 }

@@ -320,6 +320,11 @@ void BootMachine() {
   g_booted = true;
 }
 
+void ShowLastScreen() {
+  TakeChanges();
+  kw_present();
+}
+
 void Notice(const std::string& sentence) {
   kw_js_notice(sentence.c_str());
 }

@@ -20,6 +20,8 @@ constexpr const char* PlayerFolder = "/player";
 uint64_t MachineMicros();
 // Boots the machine with the page as its host.
 void BootMachine();
+// Shows the screen as the program left it (its last words on the text screen when it ends).
+void ShowLastScreen();
 // A sentence for the player beside the canvas (an empty text removes it).
 void Notice(const std::string& sentence);
 
