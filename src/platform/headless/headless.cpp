@@ -70,6 +70,10 @@ void Poll(machine::PollKind kind) {
   CheckLimits();
 }
 
+bool FilesChanged(const std::string& hostPath) {
+  return g_options.onFilesChanged ? g_options.onFilesChanged(hostPath) : true;
+}
+
 }  // namespace
 
 void Start(const Script& script, const Options& options) {
@@ -80,6 +84,7 @@ void Start(const Script& script, const Options& options) {
   machine::Host host;
   host.Elapsed = Elapsed;
   host.Poll = Poll;
+  host.FilesChanged = FilesChanged;
   machine::Boot(host, options.startClock);
 }
 
