@@ -456,7 +456,23 @@ class Checks:
               window.kwContexts.push(context);
               return context;
             };
-            window.AudioContext.prototype = Real.prototype;"""})
+            window.AudioContext.prototype = Real.prototype;
+            // The loudest sample the page's output node has played.
+            window.kwLoudest = 0;
+            var create = Real.prototype.createScriptProcessor;
+            Real.prototype.createScriptProcessor = function() {
+              var node = create.apply(this, arguments);
+              Object.defineProperty(node, 'onaudioprocess', {set: function(handler) {
+                node.addEventListener('audioprocess', function(e) {
+                  handler(e);
+                  var left = e.outputBuffer.getChannelData(0);
+                  for (var i = 0; i < left.length; ++i) {
+                    window.kwLoudest = Math.max(window.kwLoudest, Math.abs(left[i]));
+                  }
+                });
+              }});
+              return node;
+            };"""})
         try:
             menu = native_screens(self.scratch, [([], 300)], SHIPPED)[0]
             self.open_page()
@@ -469,10 +485,13 @@ class Checks:
             rested = wait_until(lambda: states() == ['suspended'] and states(), 8)
             press(self.driver, ['Down', 'Enter'])  # EDIT QUEST: the menu's click
             woke = wait_until(lambda: states() == ['running'] and states(), 5)
+            loudest = wait_until(lambda: self.driver.execute_script(
+                'return window.kwLoudest > 0.01 && window.kwLoudest'), 5)
             self.check('no sound output before the first key, one after it',
                        before == [] and opened == ['running'], '%s then %s' % (before, opened))
-            self.check('the output rests in silence and wakes for a sound',
-                       rested == ['suspended'] and woke == ['running'], '%s then %s' % (rested, woke))
+            self.check('the output rests in silence and wakes for a sound, which is heard',
+                       rested == ['suspended'] and woke == ['running'] and bool(loudest),
+                       '%s then %s, loudest %s' % (rested, woke, loudest))
         finally:
             self.driver.execute_cdp_cmd('Page.removeScriptToEvaluateOnNewDocument',
                                         {'identifier': added['identifier']})
