@@ -2,10 +2,6 @@
 
 #include <algorithm>
 
-namespace {
-bool g_closeGuard = false;
-}
-
 void Halt(int code) {
   throw ProgramExit{code};
 }
@@ -20,12 +16,14 @@ void RunError(int code) {
 }
 
 void ResetRuntimeState() {
-  g_closeGuard = false;
+  SetCloseGuard(false);
 }
 
 void SetCloseGuard(bool guarded) {
-  g_closeGuard = guarded;
+  // The machine keeps it, for a backend that must ask the player itself.
+  machine::SetCloseGuard(guarded);
 }
+
 bool CloseWanted() {
   return machine::CloseRequested();
 }
@@ -35,7 +33,7 @@ void AcknowledgeClose() {
 }
 
 void CheckClose() {
-  if (!g_closeGuard && machine::CloseRequested()) throw WindowClosed{};
+  if (!machine::CloseGuarded() && machine::CloseRequested()) throw WindowClosed{};
 }
 
 void WriteText(std::string_view text) {

@@ -24,6 +24,9 @@ bool g_stdOutFailing = false;
 constexpr int FirstHandle = 5;
 constexpr int HandleCount = 20;
 int g_hostFd[HandleCount];  // -1 when closed
+// The host path of each handle opened for writing (empty for reading): its close is a change
+// of the game folder.
+std::string g_writtenPath[HandleCount];
 bool g_handlesReady = false;
 
 void ReadyHandles() {
@@ -132,11 +135,12 @@ int* Slot(Handle handle) {
   return *fd < 0 ? nullptr : fd;
 }
 
-uint16_t NewHandle(int fd, Handle& handle) {
+uint16_t NewHandle(int fd, Handle& handle, const std::string& writtenPath = {}) {
   ReadyHandles();
   for (int i = 0; i < HandleCount; ++i) {
     if (g_hostFd[i] < 0) {
       g_hostFd[i] = fd;
+      g_writtenPath[i] = writtenPath;
       handle = FirstHandle + i;
       return 0;
     }
@@ -275,7 +279,7 @@ uint16_t DosOpen(const std::string& path, OpenMode mode, Handle& handle) {
   } else {
     RecordFileWritten(path);
   }
-  return NewHandle(fd, handle);
+  return NewHandle(fd, handle, mode == OpenMode::Read ? std::string() : host);
 }
 
 uint16_t DosCreate(const std::string& path, Handle& handle) {
@@ -288,7 +292,7 @@ uint16_t DosCreate(const std::string& path, Handle& handle) {
   int fd = ::open(host.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) return errno == ENOENT ? dos::PathNotFound : FromErrno(errno, false);
   RecordFileWritten(path);
-  return NewHandle(fd, handle);
+  return NewHandle(fd, handle, host);
 }
 
 uint16_t DosClose(Handle handle) {
@@ -296,7 +300,10 @@ uint16_t DosClose(Handle handle) {
   if (!fd) return dos::InvalidHandle;
   int result = ::close(*fd);
   *fd = -1;
-  return result == 0 ? 0 : dos::DiskWriteError;
+  std::string written;
+  written.swap(g_writtenPath[fd - g_hostFd]);
+  if (result != 0) return dos::DiskWriteError;
+  return written.empty() || HostFilesChanged(written) ? 0 : dos::DiskWriteError;
 }
 
 uint16_t DosRead(Handle handle, void* buffer, uint32_t count, uint32_t& got) {
@@ -375,7 +382,8 @@ uint16_t DosDelete(const std::string& path) {
   if (::stat(host.c_str(), &st) != 0) return MissingError(host);
   if (S_ISDIR(st.st_mode) || (st.st_mode & S_IWUSR) == 0) return dos::AccessDenied;
   RecordFileWritten(path);
-  return ::unlink(host.c_str()) == 0 ? 0 : FromErrno(errno, false);
+  if (::unlink(host.c_str()) != 0) return FromErrno(errno, false);
+  return HostFilesChanged(host) ? 0 : dos::DiskWriteError;
 }
 
 uint16_t DosRename(const std::string& from, const std::string& to) {
@@ -388,7 +396,8 @@ uint16_t DosRename(const std::string& from, const std::string& to) {
   if (::lstat(target.c_str(), &st) == 0 || OnlyInData(to)) return dos::AccessDenied;
   RecordFileWritten(from);
   RecordFileWritten(to);
-  return ::rename(source.c_str(), target.c_str()) == 0 ? 0 : FromErrno(errno, false);
+  if (::rename(source.c_str(), target.c_str()) != 0) return FromErrno(errno, false);
+  return HostFilesChanged(target) ? 0 : dos::DiskWriteError;
 }
 
 uint16_t DosReplace(const std::string& from, const std::string& to) {
@@ -406,7 +415,7 @@ uint16_t DosReplace(const std::string& from, const std::string& to) {
   RecordFileWritten(to);
   if (::rename(source.c_str(), target.c_str()) != 0) return FromErrno(errno, false);
   SyncFolderOf(target);
-  return 0;
+  return HostFilesChanged(target) ? 0 : dos::DiskWriteError;
 }
 
 uint16_t DosCommit(Handle handle) {
@@ -514,9 +523,12 @@ void SetStdOutFailing(bool failing) {
 
 void CloseAllFiles() {
   ReadyHandles();
-  for (int& fd : g_hostFd) {
-    if (fd >= 0) ::close(fd);
-    fd = -1;
+  for (int i = 0; i < HandleCount; ++i) {
+    if (g_hostFd[i] >= 0) ::close(g_hostFd[i]);
+    g_hostFd[i] = -1;
+    // Whatever was written goes to the backend's storage as a closed file would.
+    if (!g_writtenPath[i].empty()) HostFilesChanged(g_writtenPath[i]);
+    g_writtenPath[i].clear();
   }
 }
 

@@ -18,6 +18,7 @@ Host g_host;
 uint32_t g_bootHundredths = 43200 * 100;  // 12:00:00.00
 uint32_t g_bootTicks = 0;
 bool g_closeRequested = false;
+bool g_closeGuarded = false;
 
 KeyboardBuffer g_keyboard;
 bool g_dosScanPending = false;
@@ -132,6 +133,7 @@ void PowerOn() {
   g_heap.Clear();
   g_heapUsed = 0;
   g_closeRequested = false;
+  g_closeGuarded = false;
   SetStdOutFailing(false);
   VideoPowerOn();
   AudioPowerOn();
@@ -152,6 +154,16 @@ void RequestClose() {
 }
 void ClearCloseRequest() {
   g_closeRequested = false;
+}
+void SetCloseGuard(bool guarded) {
+  g_closeGuarded = guarded;
+}
+bool CloseGuarded() {
+  return g_closeGuarded;
+}
+
+bool HostFilesChanged(const std::string& hostPath) {
+  return g_host.FilesChanged ? g_host.FilesChanged(hostPath) : true;
 }
 
 // ---------------------------------------------------------------------------------------

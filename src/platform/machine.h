@@ -39,6 +39,11 @@ struct Host {
   // The program moved the mouse position (SetMousePos); a windowed backend moves the host
   // pointer along. May be null.
   void (*MouseWarped)() = nullptr;
+  // A file the program wrote to was closed, or a name was deleted, renamed or replaced
+  // (hostPath: that file, or the new name). A backend that keeps the game folder in storage
+  // of its own saves it there now; false when the storage refused, and the DOS call then
+  // fails with a write error (the change stays made in the folder). May be null.
+  bool (*FilesChanged)(const std::string& hostPath) = nullptr;
 };
 
 // Installs the backend. timeOfDayAtBoot is the time of day at Elapsed() = 0, in hundredths
@@ -58,6 +63,10 @@ struct MachineStop {
 bool CloseRequested();
 void RequestClose();
 void ClearCloseRequest();
+// The program asks before it closes (set by the console while the editor runs): a backend
+// whose closing cannot wait for the program's question asks the player itself.
+void SetCloseGuard(bool guarded);
+bool CloseGuarded();
 
 // ---------------------------------------------------------------------------------------
 // Time (DOS function 2Ch), derived from the 18.2 Hz timer tick count as DOS derives it.

@@ -12,6 +12,9 @@ void CloseAllFiles();
 // What DOS does when a program ends: its files closed, its memory released (for tools that
 // run many short programs in one process).
 void ReleaseProgram();
+// Tells the backend that the game folder changed at hostPath (Host::FilesChanged); false when
+// its storage refused.
+bool HostFilesChanged(const std::string& hostPath);
 
 // Machine time in microseconds (the backend's clock), as the program sees it at this moment
 // (a recording takes note).

@@ -72,6 +72,20 @@ TEST_F(WriterTest, SavesTheHeaderAndTheBoardAndKeepsTheOldFile) {
   EXPECT_EQ(FloorLayer[28], 1);
 }
 
+// Storage that refuses what was written (a full browser storage): the writer's own message,
+// and the quest as it was.
+TEST_F(WriterTest, StorageThatRefusesTheNewVersionLeavesTheQuestAsItWas) {
+  Lines header = Header() + Record("Ann");
+  Edited(header);
+  headless::Options options;
+  options.stopAtScriptEnd = false;
+  options.onFilesChanged = [](const std::string&) { return false; };
+  headless::Start(headless::Script{}, options);
+  WriteQuest();
+  ExpectUntouched();
+  EXPECT_FALSE(std::filesystem::exists(folder_ / "QUESTS" / "Q.BAK"));
+}
+
 TEST_F(WriterTest, SavingTwiceRotatesTheBackup) {
   Lines header = Header() + Record("Ann");
   Edited(header);

@@ -2,6 +2,8 @@
 #include "console/runtime.h"
 #include "support/machine_fixture.h"
 
+#include <vector>
+
 using FilesTest = FolderTest;
 
 TEST_F(FilesTest, FileExistsIsFalseForFoldersAndEmptyNames) {
@@ -88,6 +90,39 @@ TEST_F(FilesTest, DeleteAndRenameKeepDosRules) {
   EXPECT_EQ(Get("A.BAK"), "new");
   EXPECT_EQ(DeleteFile("A.QST"), machine::dos::FileNotFound);
   EXPECT_EQ(DeleteFile("NOWHERE\\A.QST"), machine::dos::PathNotFound);
+}
+
+// A backend that keeps the game folder in storage of its own (the web page's) hears of every
+// change: a written file closed, a delete, a rename, a replacement; a refusal fails the call.
+TEST_F(FilesTest, EveryChangeOfTheFolderReachesTheBackendsStorage) {
+  std::vector<std::string> told;
+  bool refuse = false;
+  headless::Options options;
+  options.stopAtScriptEnd = false;
+  options.onFilesChanged = [&](const std::string& path) {
+    told.push_back(std::filesystem::path(path).filename().string());
+    return !refuse;
+  };
+  headless::Start(headless::Script{}, options);
+  Put("OLD.TXT", "old");
+
+  DosFile file;
+  ASSERT_EQ(OpenForReading(file, "OLD.TXT"), 0);
+  EXPECT_EQ(CloseFile(file), 0);
+  EXPECT_TRUE(told.empty()) << "a file only read changes nothing";
+  ASSERT_EQ(CreateFile(file, "NEW.TXT"), 0);
+  ASSERT_EQ(WriteBytes(file, "new", 3), 0);
+  EXPECT_EQ(CloseFile(file), 0);
+  EXPECT_EQ(RenameFile("NEW.TXT", "NEWER.TXT"), 0);
+  EXPECT_EQ(ReplaceFile("NEWER.TXT", "OLD.TXT"), 0);
+  Put("GONE.TXT", "");
+  EXPECT_EQ(DeleteFile("GONE.TXT"), 0);
+  EXPECT_EQ(told, (std::vector<std::string>{"NEW.TXT", "NEWER.TXT", "OLD.TXT", "GONE.TXT"}));
+
+  refuse = true;
+  ASSERT_EQ(CreateFile(file, "FULL.TXT"), 0);
+  ASSERT_EQ(WriteBytes(file, "x", 1), 0);
+  EXPECT_EQ(CloseFile(file), machine::dos::DiskWriteError);
 }
 
 // Names that differ only in case are one name to DOS: it sees the first in byte order,

@@ -1,9 +1,11 @@
 // Runs the replay harness as its own process, as a player reproducing a bug would.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -20,7 +22,18 @@ inline std::string ShellQuote(const std::string& s) {
 }
 
 inline ReplayResult RunReplay(const std::vector<std::string>& args) {
-  std::string command = ShellQuote(KWREPLAY_PATH);
+  std::string command;
+  // The WebAssembly check (KW_REPLAY_TWIN names tests/web/replay_twin.py) runs each script
+  // natively and on WebAssembly and compares the two; the test sees the native run.
+  if (const char* twin = std::getenv("KW_REPLAY_TWIN"); twin && *twin) {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    if (info) {
+      command = "KW_TWIN_TEST=" +
+                ShellQuote(std::string(info->test_suite_name()) + "." + info->name()) + " ";
+    }
+    command += ShellQuote(twin) + " ";
+  }
+  command += ShellQuote(KWREPLAY_PATH);
   for (const std::string& a : args) command += " " + ShellQuote(a);
   command += " 2>&1";
   ReplayResult result;

@@ -71,6 +71,10 @@ void Poll(machine::PollKind kind) {
   CheckLimits();
 }
 
+bool FilesChanged(const std::string& hostPath) {
+  return g_options.onFilesChanged ? g_options.onFilesChanged(hostPath) : true;
+}
+
 }  // namespace
 
 void Start(const Script& script, const Options& options) {
@@ -83,6 +87,7 @@ void Start(const Script& script, const Options& options) {
   host.Poll = Poll;
   // What the run played, for the tests and the harness's WAV file.
   machine::RecordPlayedAudio(true);
+  host.FilesChanged = FilesChanged;
   machine::Boot(host, options.startClock);
 }
 

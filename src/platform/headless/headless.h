@@ -44,6 +44,9 @@ struct Options {
   // Called for the script's dump and screen events.
   std::function<void(const std::string&)> onDump;
   std::function<void(const std::string&)> onScreen;
+  // The backend's storage, for tests of a backend that keeps the game folder elsewhere: told
+  // of every change to the folder (Host::FilesChanged), false to refuse it. Null: no storage.
+  std::function<bool(const std::string&)> onFilesChanged;
 };
 
 // Boots the machine on the headless backend with this script. A stop by the backend
