@@ -1,5 +1,7 @@
 #include "console/runtime.h"
 
+#include "platform/machine.h"
+
 #include <algorithm>
 
 void Halt(int code) {
@@ -191,15 +193,19 @@ uint16_t FileAttributes(std::string_view name, uint8_t& attributes) {
   return machine::DosGetAttributes(std::string(name), attributes);
 }
 
+DirSearch::DirSearch() : record(std::make_unique<machine::SearchRecord>()) {}
+DirSearch::~DirSearch() = default;
+
 uint16_t FindFirst(std::string_view pattern, uint8_t attributeMask, DirSearch& search) {
-  return machine::DosFindFirst(std::string(pattern), attributeMask, search.record);
+  return machine::DosFindFirst(std::string(pattern), attributeMask, *search.record);
 }
 
 uint16_t FindNext(DirSearch& search) {
-  return machine::DosFindNext(search.record);
+  return machine::DosFindNext(*search.record);
 }
+
 const std::string& FoundName(const DirSearch& search) {
-  return search.record.name;
+  return search.record->name;
 }
 
 std::string GetEnv(std::string_view name) {

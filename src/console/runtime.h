@@ -3,11 +3,14 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "platform/machine.h"
+namespace machine {
+struct SearchRecord;
+}
 
 // Thrown to end the program with an exit code; the entry catches it.
 struct ProgramExit {
@@ -43,7 +46,7 @@ uint32_t MaxAvail();
 
 // A DOS file, text or binary. Every operation returns the DOS result code, 0 for success.
 struct DosFile {
-  machine::Handle handle = -1;
+  int handle = -1;  // the DOS file handle
   bool isOpen = false;
   std::string name;
   std::vector<uint8_t> readBuffer;  // text reading: the rest of the file
@@ -75,9 +78,12 @@ uint16_t RenameFile(std::string_view from, std::string_view to);
 uint16_t ReplaceFile(std::string_view from, std::string_view to);
 uint16_t FileAttributes(std::string_view name, uint8_t& attributes);
 
-// Directory search with an attribute mask; names in capitals, sorted.
+// Directory search with an attribute mask; names in capitals, sorted. The search's state is
+// the machine's own.
 struct DirSearch {
-  machine::SearchRecord record;
+  DirSearch();
+  ~DirSearch();
+  std::unique_ptr<machine::SearchRecord> record;
 };
 uint16_t FindFirst(std::string_view pattern, uint8_t attributeMask, DirSearch& search);
 uint16_t FindNext(DirSearch& search);
