@@ -83,10 +83,6 @@ uint16_t OpenForReading(DosFile& file, std::string_view name) {
   return Open(file, name, machine::OpenMode::Read);
 }
 
-uint16_t OpenForUpdate(DosFile& file, std::string_view name) {
-  return Open(file, name, machine::OpenMode::ReadWrite);
-}
-
 uint16_t CreateFile(DosFile& file, std::string_view name) {
   if (file.isOpen) CloseFile(file);
   machine::Handle handle;

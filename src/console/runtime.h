@@ -54,7 +54,6 @@ struct DosFile {
 };
 
 uint16_t OpenForReading(DosFile& file, std::string_view name);
-uint16_t OpenForUpdate(DosFile& file, std::string_view name);
 uint16_t CreateFile(DosFile& file, std::string_view name);  // creates or empties
 uint16_t CloseFile(DosFile& file);
 uint16_t ReadBytes(DosFile& file, void* buffer, uint32_t count, uint32_t& got);

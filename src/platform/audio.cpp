@@ -624,10 +624,6 @@ void EnableInterrupts() {
   TryDeliver();
 }
 
-bool InterruptsEnabled() {
-  return g_interruptsEnabled;
-}
-
 void RecordPlayedAudio(bool on) {
   g_recording = on;
 }

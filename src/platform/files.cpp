@@ -205,9 +205,6 @@ uint8_t AttributesOf(const struct stat& st) {
 void SetWorkingFolder(const std::string& hostPath) {
   g_workingFolder = hostPath.empty() ? "." : hostPath;
 }
-const std::string& WorkingFolder() {
-  return g_workingFolder;
-}
 void SetDataFolder(const std::string& hostPath) {
   g_dataFolder = hostPath;
 }

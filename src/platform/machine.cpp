@@ -199,10 +199,6 @@ uint32_t TickCount() {
 // ---------------------------------------------------------------------------------------
 // Keyboard
 
-KeyboardBuffer& BiosKeyboard() {
-  return g_keyboard;
-}
-
 bool PushKey(uint16_t word) {
   RecordKey(word);
   uint16_t next = (g_keyboard.tail + 1) % 16;

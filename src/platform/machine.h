@@ -89,7 +89,6 @@ struct KeyboardBuffer {
   uint16_t tail = 0;  // index where the next key goes
   uint16_t words[16] = {};
 };
-KeyboardBuffer& BiosKeyboard();
 bool PushKey(uint16_t word);                      // from the backend; false when the buffer is full
 bool BiosKeyAvailable(uint16_t* word = nullptr);  // INT 16h/01h, a poll point
 uint16_t BiosReadKey();                           // INT 16h/00h: waits, removes
@@ -195,7 +194,6 @@ void HostNotice(const std::string& line);
 
 // The working folder (host path) that DOS paths are relative to.
 void SetWorkingFolder(const std::string& hostPath);
-const std::string& WorkingFolder();
 // A folder of read-only data beneath the working folder (an installed game's pictures,
 // sounds and quests), or none (empty, the default). With one the DOS files see one game folder
 // made of the two: a name is read from the working folder, else from the data folder; every

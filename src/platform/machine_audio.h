@@ -65,7 +65,6 @@ void SetInterruptVector(uint8_t vector, InterruptHandler handler);
 // returns.
 void DisableInterrupts();
 void EnableInterrupts();
-bool InterruptsEnabled();
 
 // ---------------------------------------------------------------------------------------
 // Physical memory

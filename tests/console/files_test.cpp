@@ -208,8 +208,10 @@ TEST_F(FilesTest, ThePlayersFolderLiesOverTheInstalledData) {
   EXPECT_EQ(DeleteFile("QUESTS\\SHIPPED.QST"), machine::dos::AccessDenied);
   EXPECT_EQ(RenameFile("QUESTS\\SHIPPED.QST", "QUESTS\\OTHER.QST"), machine::dos::AccessDenied);
   EXPECT_EQ(RenameFile("QUESTS\\MINE.QST", "QUESTS\\SHIPPED.QST"), machine::dos::AccessDenied);
+  machine::Handle handle;
+  EXPECT_EQ(machine::DosOpen("QUESTS\\SHIPPED.QST", machine::OpenMode::ReadWrite, handle),
+            machine::dos::AccessDenied);
   DosFile file;
-  EXPECT_EQ(OpenForUpdate(file, "QUESTS\\SHIPPED.QST"), machine::dos::AccessDenied);
   ASSERT_EQ(CreateFile(file, "QUESTS\\SHIPPED.QST"), 0);
   WriteTextLine(file, "changed");
   CloseFile(file);

@@ -53,7 +53,8 @@ void RunSteps(machine::PollKind kind) {
 // Ready once the program waits for a key and the sound device is settled.
 std::function<bool(machine::PollKind)> AtKeyWait() {
   return [](machine::PollKind kind) {
-    return kind == machine::PollKind::KeyWait && SdlAudioCurrentState() != SdlAudioState::Opening;
+    return kind == machine::PollKind::KeyWait &&
+           sdlhost::CurrentAudioState() != sdlhost::AudioState::Opening;
   };
 }
 // Ready when this much of the machine's time has passed since the step before.
@@ -187,7 +188,7 @@ TEST_F(WindowTest, TheCardsSamplesReachTheDevice) {
   ConfirmAnItemAndClose();
   EXPECT_EQ(Run(), 0);
   EXPECT_EQ(g_next, g_steps.size()) << "the program took every step";
-  ASSERT_GT(SdlAudioRate(), 0) << "the disk audio device opened";
+  ASSERT_GT(sdlhost::AudioRate(), 0) << "the disk audio device opened";
 
   std::vector<uint8_t> sample = SampleBytes("click.wav");
   ASSERT_FALSE(sample.empty());
@@ -201,7 +202,7 @@ TEST_F(WindowTest, TheCardsSamplesReachTheDevice) {
     if (first < 0) first = i;
     last = i;
   }
-  const int rate = SdlAudioRate();
+  const int rate = sdlhost::AudioRate();
   const double seconds = (last - first + 1) / 11025.0;
   const double level = 0.75 * 32767 / 128;  // the renderer's scale of one step of the card
   std::vector<int16_t> out = Output();
@@ -218,11 +219,11 @@ TEST_F(WindowTest, TheSpeakersTonesReachTheDevice) {
   ConfirmAnItemAndClose();
   EXPECT_EQ(Run(), 0);
   EXPECT_EQ(g_next, g_steps.size());
-  ASSERT_GT(SdlAudioRate(), 0);
+  ASSERT_GT(sdlhost::AudioRate(), 0);
   const std::vector<machine::SpeakerEvent>& log = machine::SpeakerLog();
   ASSERT_GE(log.size(), 4u) << "three tones and the end";
   double sounded = double(log.back().time - log.front().time) / 1e6;
-  const int rate = SdlAudioRate();
+  const int rate = sdlhost::AudioRate();
   std::vector<int16_t> out = Output();
   std::vector<Burst> bursts = Bursts(out, 0, 2000, rate);
   ASSERT_EQ(bursts.size(), 1u);
@@ -304,7 +305,7 @@ TEST_F(WindowTest, ClosingTheWindowEndsCleanly) {
   EXPECT_EQ(machine::CurrentMode(), 3) << "back in text mode";
   ASSERT_FALSE(machine::DspWrites().empty());
   EXPECT_EQ(machine::DspWrites().back(), 0xDA) << "the card's output was ended";
-  EXPECT_EQ(SdlAudioCurrentState(), SdlAudioState::Closed);
+  EXPECT_EQ(sdlhost::CurrentAudioState(), sdlhost::AudioState::Closed);
 }
 
 // Without any audio device the game says so in one line and plays on.

@@ -122,8 +122,4 @@ uint64_t Now() {
   return g_now;
 }
 
-void Advance(uint64_t microseconds) {
-  g_now += microseconds;
-}
-
 }  // namespace headless

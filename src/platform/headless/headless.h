@@ -58,8 +58,6 @@ void Start(const Script& script, const Options& options);
 void StartPlayback(const machine::SessionRecording& recording);
 // Virtual microseconds since Start.
 uint64_t Now();
-// Lets hundredths pass (for tests driving the machine directly).
-void Advance(uint64_t microseconds);
 
 // Writes the screen as a 24-bit BMP file; false on failure.
 bool WriteScreenBmp(const std::string& hostPath);

@@ -19,13 +19,14 @@
 
 #include "platform/machine.h"
 
+namespace sdlhost {
 namespace {
 
 SDL_AudioDeviceID g_device = 0;
 bool g_subsystem = false;
 std::unique_ptr<machine::AudioRenderer> g_renderer;
 std::thread g_opener;
-std::atomic<SdlAudioState> g_state{SdlAudioState::Closed};
+std::atomic<AudioState> g_state{AudioState::Closed};
 std::atomic<int> g_rate{0};
 double g_openMillis = 0;
 
@@ -55,7 +56,7 @@ void Open(uint64_t (*clock)()) {
   auto fail = [&](const char* reason) {
     std::fprintf(stderr, "Kryptwalk: no sound output (%s); the game runs without sound\n",
                  reason && *reason ? reason : "no audio device");
-    g_state.store(SdlAudioState::Missing);
+    g_state.store(AudioState::Missing);
   };
   QuietAlsa();
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return fail(SDL_GetError());
@@ -78,20 +79,20 @@ void Open(uint64_t (*clock)()) {
   g_renderer->clock = clock;
   g_rate.store(have.freq);
   machine::EnableAudioQueue(true);
-  g_state.store(SdlAudioState::Playing);
+  g_state.store(AudioState::Playing);
   SDL_PauseAudioDevice(g_device, 0);
 }
 
 }  // namespace
 
-void SdlAudioStart(uint64_t (*clock)()) {
-  if (g_state.load() != SdlAudioState::Closed) return;
-  g_state.store(SdlAudioState::Opening);
+void StartAudio(uint64_t (*clock)()) {
+  if (g_state.load() != AudioState::Closed) return;
+  g_state.store(AudioState::Opening);
   g_opener = std::thread(Open, clock);
 }
 
-bool SdlAudioClose() {
-  if (g_state.load() == SdlAudioState::Opening) {
+bool CloseAudio() {
+  if (g_state.load() == AudioState::Opening) {
     machine::EnableAudioQueue(false);
     g_opener.detach();
     return false;
@@ -103,21 +104,21 @@ bool SdlAudioClose() {
   machine::EnableAudioQueue(false);
   if (g_subsystem) SDL_QuitSubSystem(SDL_INIT_AUDIO);
   g_subsystem = false;
-  g_state.store(SdlAudioState::Closed);
+  g_state.store(AudioState::Closed);
   return true;
 }
 
-SdlAudioState SdlAudioCurrentState() {
+AudioState CurrentAudioState() {
   return g_state.load();
 }
 
-int SdlAudioRate() {
+int AudioRate() {
   return g_rate.load();
 }
 
-SdlAudioFigures SdlAudioCurrentFigures() {
-  SdlAudioFigures f;
-  if (g_state.load() == SdlAudioState::Opening) return f;  // the opener is still at work
+AudioFigures CurrentAudioFigures() {
+  AudioFigures f;
+  if (g_state.load() == AudioState::Opening) return f;  // the opener is still at work
   f.openMillis = g_openMillis;
   if (g_renderer && g_device) {
     SDL_LockAudioDevice(g_device);
@@ -129,3 +130,5 @@ SdlAudioFigures SdlAudioCurrentFigures() {
   }
   return f;
 }
+
+}  // namespace sdlhost

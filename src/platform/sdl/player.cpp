@@ -201,7 +201,7 @@ int RunPlayer(int argc, char** argv) {
   }
   // The audio device opens beside the program (finding none can take a while), so the first
   // frame is not held up; the machine's card is there either way.
-  SdlAudioStart(soundClock);
+  sdlhost::StartAudio(soundClock);
 
   int status = 0, exitCode = -1;
   try {
@@ -225,12 +225,12 @@ int RunPlayer(int argc, char** argv) {
   }
   if (std::getenv("KRYPTWALK_STATS")) {
     sdlhost::PrintStats();
-    SdlAudioFigures audio = SdlAudioCurrentFigures();
+    sdlhost::AudioFigures audio = sdlhost::CurrentAudioFigures();
     std::fprintf(stderr,
                  "kryptwalk: sound: device opened in %.1f ms at %d Hz; waited %.1f ms and skipped "
                  "%.1f ms of silence, went back %.1f ms for late sounds, %llu jumps\n",
-                 audio.openMillis, SdlAudioRate(),
-                 SdlAudioRate() ? audio.heldFrames * 1000.0 / SdlAudioRate() : 0.0,
+                 audio.openMillis, sdlhost::AudioRate(),
+                 sdlhost::AudioRate() ? audio.heldFrames * 1000.0 / sdlhost::AudioRate() : 0.0,
                  audio.skippedMicros / 1000, audio.lateMicros / 1000,
                  (unsigned long long)audio.jumps);
   }
@@ -240,7 +240,7 @@ int RunPlayer(int argc, char** argv) {
     std::fprintf(stderr, "Kryptwalk: the window's settings were not kept: %s\n", error.c_str());
   }
   sdlhost::CloseWindow();
-  if (!SdlAudioClose()) {
+  if (!sdlhost::CloseAudio()) {
     // An audio server that never answers still holds the opening of the device: the program
     // does not wait for it (SDL cannot be shut down under it either) and ends here.
     std::fflush(stdout);
