@@ -35,7 +35,22 @@ void RecordFileWritten(const std::string& dosPath);
 // Bytes of physical memory; what lies outside every block from GetMem reads as 80h.
 void ReadPhysicalMemory(uint32_t address, uint8_t* out, uint32_t count);
 
-// The sound hardware (audio.cpp).
+// The interrupt controllers (interrupts.cpp): a device raises its line, and the handler runs
+// when the controllers and the processor let it in.
+void InterruptsPowerOn();
+void RequestInterrupt(int irq);
+void DeliverInterrupts();
+bool InterruptOutPort(uint16_t port, uint8_t value);
+bool InterruptInPort(uint16_t port, uint8_t& value);
+
+// The DMA controllers (dma.cpp).
+void DmaPowerOn();
+void DmaRead(int channel, uint8_t* out, uint32_t n);
+void DmaStepBack(int channel, uint32_t bytes);
+bool DmaOutPort(uint16_t port, uint8_t value);
+
+// The sound card and the queue of what is heard (sound_card.cpp); its power-on also powers
+// on the interrupt and DMA controllers, and its ports take theirs.
 void AudioPowerOn();
 // A poll point at machine time now: the card plays on and its interrupts are delivered.
 void AudioPoll(uint64_t now);

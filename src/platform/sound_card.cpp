@@ -1,9 +1,8 @@
-// The sound hardware: the Sound Blaster 16 compatible card (DSP and mixer), the DMA
-// controllers, the interrupt controllers and the vectors; the recording and the queue of
-// what the card plays.
+// The Sound Blaster 16 compatible card (DSP and mixer) at its ports; the recording and the
+// queue of what it plays and of the speaker's changes. It takes its samples from the DMA
+// controller (dma.cpp) and raises its line at the interrupt controllers (interrupts.cpp).
 #include <algorithm>
 #include <atomic>
-#include <cstring>
 #include <deque>
 #include <mutex>
 
@@ -12,36 +11,6 @@
 
 namespace machine {
 namespace {
-
-// ---------------------------------------------------------------------------------------
-// Interrupt controllers: master (lines 0-7, ports 20h/21h) and slave (8-15, A0h/A1h) on
-// line 2 of the master.
-
-struct Pic {
-  uint8_t mask = 0;
-  uint8_t inService = 0;
-  uint8_t requested = 0;
-};
-Pic g_pic[2];
-bool g_interruptsEnabled = true;
-bool g_delivering = false;
-InterruptHandler g_vectors[256];
-
-// ---------------------------------------------------------------------------------------
-// DMA controllers: channels 0-3 (byte transfers) and 4-7 (word transfers).
-
-struct DmaChannel {
-  uint16_t baseAddress = 0;
-  uint16_t baseCount = 0;
-  uint8_t page = 0;
-  uint8_t mode = 0;
-  bool masked = true;
-  uint32_t position = 0;  // bytes transferred since the last auto-initialisation
-};
-DmaChannel g_dma[8];
-bool g_flipFlopHigh[2];
-
-constexpr uint8_t PagePorts[8] = {0x87, 0x83, 0x81, 0x82, 0x8F, 0x8B, 0x89, 0x8A};
 
 // ---------------------------------------------------------------------------------------
 // The card
@@ -97,104 +66,18 @@ std::atomic<uint64_t> g_audioClock{0};
 
 // ---------------------------------------------------------------------------------------
 
-int LineOf(int irq, Pic*& pic) {
-  pic = irq < 8 ? &g_pic[0] : &g_pic[1];
-  return irq & 7;
-}
-
 void RaiseCardLine() {
   if (g_dsp.lineHigh) return;
   g_dsp.lineHigh = true;
-  Pic* pic;
-  int line = LineOf(g_config.irq, pic);
-  pic->requested |= uint8_t(1 << line);
+  RequestInterrupt(g_config.irq);
 }
 
 void LowerCardLineIfDone() {
   if (!g_dsp.pending8 && !g_dsp.pending16) g_dsp.lineHigh = false;
 }
 
-uint8_t VectorOf(int irq) {
-  return uint8_t(irq < 8 ? 8 + irq : 0x70 + irq - 8);
-}
-
-// Whether any line of this priority or higher is in service.
-bool Blocked(const Pic& pic, int line) {
-  return (pic.inService & uint8_t((2 << line) - 1)) != 0;
-}
-
-// Runs the handler of a requested line when the controllers and the processor let it in.
-void TryDeliver() {
-  if (!g_interruptsEnabled || g_delivering) return;
-  int irq = g_config.irq;
-  Pic* pic;
-  int line = LineOf(irq, pic);
-  uint8_t bit = uint8_t(1 << line);
-  if (!(pic->requested & bit) || (pic->mask & bit) || Blocked(*pic, line)) return;
-  if (irq >= 8 && ((g_pic[0].mask & 4) || Blocked(g_pic[0], 2))) return;
-  pic->requested &= uint8_t(~bit);
-  pic->inService |= bit;
-  if (irq >= 8) g_pic[0].inService |= 4;
-  g_delivering = true;
-  g_interruptsEnabled = false;
-  InterruptHandler handler = g_vectors[VectorOf(irq)];
-  if (handler) {
-    handler();
-  } else {
-    // The BIOS's default handler only ends the interrupt.
-    if (irq >= 8) OutPort(0xA0, 0x20);
-    OutPort(0x20, 0x20);
-  }
-  g_interruptsEnabled = true;
-  g_delivering = false;
-}
-
-void EndOfInterrupt(Pic& pic) {
-  // Non-specific: the highest-priority line in service.
-  for (int line = 0; line < 8; ++line) {
-    if (pic.inService & (1 << line)) {
-      pic.inService &= uint8_t(~(1 << line));
-      return;
-    }
-  }
-}
-
-// ---------------------------------------------------------------------------------------
-// Physical memory reads by the DMA controller.
-
-uint32_t DmaStart(int channel) {
-  const DmaChannel& c = g_dma[channel];
-  if (channel < 4) return uint32_t(c.page) << 16 | c.baseAddress;
-  return uint32_t(c.page & 0xFE) << 16 | uint32_t(c.baseAddress) << 1;
-}
-
-uint32_t DmaLength(int channel) {
-  uint32_t units = uint32_t(g_dma[channel].baseCount) + 1;
-  return channel < 4 ? units : units * 2;
-}
-
-// Takes the next n bytes of an 8-bit transfer on the card's channel; silence while the
-// channel is masked, not set up to read memory, or past its count without auto-initialising.
-void DmaRead(uint8_t* out, uint32_t n) {
-  int channel = g_config.dma8 & 3;
-  DmaChannel& c = g_dma[channel];
-  if (c.masked || (c.mode & 0x0C) != 0x08) {
-    std::memset(out, 0x80, n);
-    return;
-  }
-  uint32_t length = DmaLength(channel);
-  while (n > 0) {
-    if (c.position >= length) {
-      std::memset(out, 0x80, n);
-      return;
-    }
-    uint32_t run = std::min(n, length - c.position);
-    ReadPhysicalMemory(DmaStart(channel) + c.position, out, run);
-    out += run;
-    n -= run;
-    c.position += run;
-    if (c.position >= length && (c.mode & 0x10)) c.position = 0;
-  }
+int CardChannel() {
+  return g_config.dma8 & 3;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -246,7 +129,7 @@ void Fetch(uint64_t first, uint32_t frames, uint64_t time, bool resumed) {
     block.rate = g_dsp.rate;
     block.channels = uint8_t(frameBytes);
     block.bytes = uint16_t(n * frameBytes);
-    DmaRead(block.data, block.bytes);
+    DmaRead(CardChannel(), block.data, block.bytes);
     Record(block, resumed && done == 0);
   }
 }
@@ -265,11 +148,7 @@ void Resume(uint64_t now) {
   uint64_t frame = g_dsp.originFrame;
   uint32_t frames = uint32_t(g_dsp.blockEndFrame - frame);
   if (frames == 0) return;
-  int channel = g_config.dma8 & 3;
-  DmaChannel& c = g_dma[channel];
-  uint32_t length = DmaLength(channel);
-  uint32_t back = frames * FrameBytes() % length;
-  if (c.mode & 0x10) c.position = (c.position + length - back) % length;
+  DmaStepBack(CardChannel(), frames * FrameBytes());
   Fetch(frame, frames, now, true);
 }
 
@@ -364,69 +243,14 @@ bool CardPort(uint16_t port, uint16_t& offset) {
   return true;
 }
 
-// The DMA controller a port belongs to, with its register number; -1 for none.
-int DmaRegister(uint16_t port, int& controller) {
-  if (port <= 0x0F) {
-    controller = 0;
-    return port;
-  }
-  if (port >= 0xC0 && port <= 0xDE && (port & 1) == 0) {
-    controller = 1;
-    return (port - 0xC0) / 2;
-  }
-  return -1;
-}
-
-void DmaOut(int controller, int reg, uint8_t value) {
-  int first = controller * 4;
-  bool& high = g_flipFlopHigh[controller];
-  if (reg < 8) {
-    DmaChannel& c = g_dma[first + reg / 2];
-    uint16_t& word = reg % 2 == 0 ? c.baseAddress : c.baseCount;
-    word = high ? uint16_t((word & 0x00FF) | (value << 8)) : uint16_t((word & 0xFF00) | value);
-    high = !high;
-    c.position = 0;
-    return;
-  }
-  switch (reg) {
-    case 0x0A:  // single mask bit
-      g_dma[first + (value & 3)].masked = (value & 4) != 0;
-      break;
-    case 0x0B:  // mode
-      g_dma[first + (value & 3)].mode = value;
-      g_dma[first + (value & 3)].position = 0;
-      break;
-    case 0x0C:  // clear the byte flip-flop
-      high = false;
-      break;
-    case 0x0D:  // master clear
-      high = false;
-      for (int i = 0; i < 4; ++i) g_dma[first + i].masked = true;
-      break;
-    case 0x0E:  // clear all mask bits
-      for (int i = 0; i < 4; ++i) g_dma[first + i].masked = false;
-      break;
-    case 0x0F:  // write all mask bits
-      for (int i = 0; i < 4; ++i) g_dma[first + i].masked = (value >> i) & 1;
-      break;
-    default:
-      break;
-  }
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------------------
 // Machine-internal entry points
 
 void AudioPowerOn() {
-  g_pic[0] = Pic{0xB8, 0, 0};  // timer, keyboard, cascade and floppy enabled
-  g_pic[1] = Pic{0x8D, 0, 0};  // clock, mouse, coprocessor and hard disk enabled
-  g_interruptsEnabled = true;
-  g_delivering = false;
-  std::fill(std::begin(g_vectors), std::end(g_vectors), nullptr);
-  for (DmaChannel& c : g_dma) c = DmaChannel{};
-  g_flipFlopHigh[0] = g_flipFlopHigh[1] = false;
+  InterruptsPowerOn();
+  DmaPowerOn();
   g_config = SoundCardConfig{};
   g_dsp = Dsp{};
   g_played.clear();
@@ -449,9 +273,9 @@ void AudioPoll(uint64_t now) {
     } else {
       StartBlock(end);
     }
-    TryDeliver();
+    DeliverInterrupts();
   }
-  TryDeliver();
+  DeliverInterrupts();
 }
 
 void AudioSpeakerChanged(const SpeakerEvent& event) {
@@ -490,34 +314,7 @@ bool AudioOutPort(uint16_t port, uint8_t value) {
         return true;
     }
   }
-  int controller;
-  int reg = DmaRegister(port, controller);
-  if (reg >= 0) {
-    DmaOut(controller, reg, value);
-    return true;
-  }
-  for (int channel = 0; channel < 8; ++channel) {
-    if (PagePorts[channel] == port) {
-      g_dma[channel].page = value;
-      return true;
-    }
-  }
-  switch (port) {
-    case 0x20:
-    case 0xA0: {
-      Pic& pic = g_pic[port == 0x20 ? 0 : 1];
-      if ((value & 0xE0) == 0x20) EndOfInterrupt(pic);  // non-specific end of interrupt
-      TryDeliver();
-      return true;
-    }
-    case 0x21:
-    case 0xA1:
-      g_pic[port == 0x21 ? 0 : 1].mask = value;
-      TryDeliver();
-      return true;
-    default:
-      return false;
-  }
+  return DmaOutPort(port, value) || InterruptOutPort(port, value);
 }
 
 bool AudioInPort(uint16_t port, uint8_t& value) {
@@ -556,18 +353,7 @@ bool AudioInPort(uint16_t port, uint8_t& value) {
         return true;
     }
   }
-  switch (port) {
-    case 0x20:
-    case 0xA0:
-      value = g_pic[port == 0x20 ? 0 : 1].requested;
-      return true;
-    case 0x21:
-    case 0xA1:
-      value = g_pic[port == 0x21 ? 0 : 1].mask;
-      return true;
-    default:
-      return false;
-  }
+  return InterruptInPort(port, value);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -604,24 +390,6 @@ void ConfigureSoundCardFromBlaster(const std::string& blaster) {
   if (value('I', 10, v) && v <= 15 && v != 2) g_config.irq = uint8_t(v);
   if (value('D', 10, v) && v <= 3) g_config.dma8 = uint8_t(v);
   if (value('H', 10, v) && v >= 4 && v <= 7) g_config.dma16 = uint8_t(v);
-}
-
-InterruptHandler GetInterruptVector(uint8_t vector) {
-  return g_vectors[vector];
-}
-
-void SetInterruptVector(uint8_t vector, InterruptHandler handler) {
-  g_vectors[vector] = handler;
-}
-
-void DisableInterrupts() {
-  g_interruptsEnabled = false;
-}
-
-void EnableInterrupts() {
-  if (g_delivering) return;  // a handler's flags come back with its return
-  g_interruptsEnabled = true;
-  TryDeliver();
 }
 
 void RecordPlayedAudio(bool on) {
