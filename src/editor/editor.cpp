@@ -116,13 +116,9 @@ void DeleteAll() {
 }
 
 void MarkBlockedCells() {
-  UseGuiPalette();
-  SetFillColour(16);
   for (int16_t y = 0; y < BoardRows; ++y) {
     for (int16_t x = 0; x < BoardColumns; ++x) {
-      if (Special(x, y) == 0) continue;
-      Bar(uint16_t(ColumnX[x] + 10), uint16_t(RowY[y] + 10), uint16_t(ColumnX[x] + 14),
-          uint16_t(RowY[y] + 14));
+      if (Special(x, y) != 0) MarkBlockedCell(x, y);
     }
   }
 }
@@ -349,6 +345,13 @@ void EditMenu() {
   }
   RestoreScreenRect(18, 320, saved);
   ThrowAwayKeys();
+}
+
+void MarkBlockedCell(int16_t x, int16_t y) {
+  UseGuiPalette();
+  SetFillColour(16);
+  Bar(uint16_t(ColumnX[x] + 10), uint16_t(RowY[y] + 10), uint16_t(ColumnX[x] + 14),
+      uint16_t(RowY[y] + 14));
 }
 
 void RedrawEditBoard() {

@@ -64,10 +64,7 @@ void LoadResources() {
   LineHeight = 9;
 
   WriteLine("Loading graphics...");
-  LoadPicture("GRAPHICS\\GUI1", GuiPicture);
-  for (int k = 1; k <= 2; ++k) LoadPicture("GRAPHICS\\BKG" + IntToStr(k), Pictures[k]);
-  for (int k = 1; k <= 24; ++k) LoadPicture("GRAPHICS\\FLR" + TwoDigits(k), Pictures[k + 2]);
-  for (int k = 1; k <= 42; ++k) LoadPicture("GRAPHICS\\SPC" + TwoDigits(k), Pictures[k + 26]);
+  LoadGamePictures();
 
   if (BlasterOn) {
     WriteLine("Loading sounds...");
@@ -123,6 +120,13 @@ void Shutdown() {
 }
 
 }  // namespace
+
+void LoadGamePictures() {
+  LoadPicture("GRAPHICS\\GUI1", GuiPicture);
+  for (int k = 1; k <= 2; ++k) LoadPicture("GRAPHICS\\BKG" + IntToStr(k), Pictures[k]);
+  for (int k = 1; k <= 24; ++k) LoadPicture("GRAPHICS\\FLR" + TwoDigits(k), Pictures[k + 2]);
+  for (int k = 1; k <= 42; ++k) LoadPicture("GRAPHICS\\SPC" + TwoDigits(k), Pictures[k + 26]);
+}
 
 void DrawMainScreen() {
   std::memcpy(DrawingPalette, GuiPicture.palette, PaletteBytes);
