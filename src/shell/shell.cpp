@@ -104,10 +104,7 @@ void LoadResources() {
 }
 
 void Shutdown() {
-  ReleasePicture(GuiPicture, false);
-  if (GuiPicture.palette) FreeMem(GuiPicture.palette, 768);
-  GuiPicture.palette = nullptr;
-  for (int k = 1; k <= 68; ++k) ReleasePicture(Pictures[k], true);
+  ReleaseGamePictures();
   if (g_soundStarted) {
     Delay(40);
     StopPlayback();
@@ -126,6 +123,13 @@ void LoadGamePictures() {
   for (int k = 1; k <= 2; ++k) LoadPicture("GRAPHICS\\BKG" + IntToStr(k), Pictures[k]);
   for (int k = 1; k <= 24; ++k) LoadPicture("GRAPHICS\\FLR" + TwoDigits(k), Pictures[k + 2]);
   for (int k = 1; k <= 42; ++k) LoadPicture("GRAPHICS\\SPC" + TwoDigits(k), Pictures[k + 26]);
+}
+
+void ReleaseGamePictures() {
+  ReleasePicture(GuiPicture, false);
+  if (GuiPicture.palette) FreeMem(GuiPicture.palette, 768);
+  GuiPicture.palette = nullptr;
+  for (int k = 1; k <= 68; ++k) ReleasePicture(Pictures[k], true);
 }
 
 void DrawMainScreen() {

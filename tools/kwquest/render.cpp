@@ -18,8 +18,9 @@ namespace {
 constexpr int MapLeft = 11, MapTop = 11, MapRight = 661, MapBottom = 486;
 // The graphics mode the game plays in: 800 x 600 in 16-bit colour.
 constexpr uint16_t GameMode = 276;
-// The floor shading draws a small random number for each cell: a fixed start makes the same
-// quest give the same picture.
+// The floor shading draws a small random number for each cell: a start of the generator fixed
+// for each cell makes the same quest give the same picture, and a change on the board changes
+// the picture only where it stands.
 constexpr uint32_t MapSeed = 1;
 
 // An entity the cell drawing leaves out: the invisible block, a number without a record, a
@@ -46,11 +47,11 @@ bool RenderQuest(const std::string& name, picture::Rgba& map, std::string& error
     SetGraphMode(GameMode);
     LoadGamePictures();
   } catch (const ProgramExit&) {
+    ReleaseGamePictures();
     error = "the game's pictures cannot be loaded (GRAPHICS of the game folder)";
     return false;
   }
   BuildGeometryTables();
-  RandomSeed = MapSeed;
   CurrentEntity = 0;  // nobody notices secret doors while the map is drawn
   // As the editor draws the board, the background, every floor and then every entity, but
   // shaded as in play, where the walls between the areas are drawn too.
@@ -58,10 +59,16 @@ bool RenderQuest(const std::string& name, picture::Rgba& map, std::string& error
   SetFillColour(15);
   Bar(MapLeft, MapTop, MapRight, MapBottom);
   for (int16_t y = 0; y < BoardRows; ++y) {
-    for (int16_t x = 0; x < BoardColumns; ++x) DrawFloorCell(x, y, 1);
+    for (int16_t x = 0; x < BoardColumns; ++x) {
+      RandomSeed = MapSeed + uint32_t(y * BoardColumns + x);
+      DrawFloorCell(x, y, 1);
+    }
   }
   for (int16_t y = 0; y < BoardRows; ++y) {
-    for (int16_t x = 0; x < BoardColumns; ++x) DrawCell(x, y, 1);
+    for (int16_t x = 0; x < BoardColumns; ++x) {
+      RandomSeed = MapSeed + uint32_t(y * BoardColumns + x);
+      DrawCell(x, y, 1);
+    }
   }
   // What stands in a cell without being drawn gets the editor's mark of a filled cell.
   for (int16_t y = 0; y < BoardRows; ++y) {
@@ -73,6 +80,7 @@ bool RenderQuest(const std::string& name, picture::Rgba& map, std::string& error
   std::vector<uint8_t> rgb;
   int width = 0, height = 0;
   machine::RenderScreen(rgb, width, height);
+  ReleaseGamePictures();
   map.width = MapRight - MapLeft + 1;
   map.height = MapBottom - MapTop + 1;
   map.pixels.assign(size_t(map.width) * size_t(map.height) * 4, 255);
