@@ -358,6 +358,17 @@ TEST_F(CheckerTest, EntitiesPutOnTheBoardCountForReach) {
             "board within the heroes' reach\n");
 }
 
+// Two chests that turn into each other (effect 16) are each used once by the checker.
+TEST_F(CheckerTest, ObjectsThatTurnIntoEachOtherEnd) {
+  Quest quest;
+  Record a = Object("Chest A", 31, 16, 7), b = Object("Chest B", 31, 16, 6);
+  a.effect[3] = b.effect[3] = 1;  // both stay
+  quest.records.push_back(a);     // 6
+  quest.records.push_back(b);     // 7
+  quest.entities[3] = "..o.......................";
+  EXPECT_EQ(Joined(Check(quest)), "");
+}
+
 TEST_F(CheckerTest, TheCommandPrintsALinePerFindingAndExitsByTheWorst) {
   Quest bad;
   bad.goal = 0;

@@ -1,6 +1,7 @@
 #include "kwquest/questcheck.h"
 
 #include <algorithm>
+#include <bitset>
 #include <deque>
 #include <map>
 
@@ -149,10 +150,12 @@ std::vector<int> Areas() {
 // leaves the board free their cell. Fights are assumed won, and nothing that closes a way
 // (an entity put into a corridor, a hero killed by a trap) is followed.
 struct Reach {
-  uint8_t board[Cells];       // the entity layer as the heroes' deeds leave it
-  bool reached[Cells] = {};   // a hero can stand there
-  bool touched[Cells] = {};   // a hero can stand next to it, through an edge it can cross
-  uint8_t acted[Cells] = {};  // the entity last fought or used there
+  uint8_t board[Cells];      // the entity layer as the heroes' deeds leave it
+  bool reached[Cells] = {};  // a hero can stand there
+  bool touched[Cells] = {};  // a hero can stand next to it, through an edge it can cross
+  // The entities fought or used there, each once: effects 16 that put each other into a cell
+  // come to an end.
+  std::bitset<EntitySlots + 1> acted[Cells];
   bool red = false, blue = false;
   std::vector<int> teleports;             // the cells the used teleports lead to
   std::vector<std::pair<int, int>> wins;  // entity and cell of each winner taken
@@ -167,7 +170,7 @@ bool Standable(const Reach& r, int i) {
 // The hero fights or uses what stands in cell i; true when anything changed for the reach.
 void Act(Reach& r, int i) {
   const int n = r.board[i];
-  r.acted[i] = uint8_t(n);
+  r.acted[i].set(size_t(n));
   if (!Actor(n)) return;
   const SpecialEntity& e = Entities[n];
   r.red = r.red || e.RedKeys > 0;
@@ -224,7 +227,7 @@ void Flood(Reach& r) {
       }
     }
     for (int i = 0; i < Cells; ++i) {
-      if (r.touched[i] && r.board[i] != 0 && r.acted[i] != r.board[i]) {
+      if (r.touched[i] && r.board[i] != 0 && !r.acted[i].test(r.board[i])) {
         Act(r, i);
         changed = true;
       }
@@ -382,7 +385,7 @@ void CheckGoal(const Reach& r, Findings& out) {
   std::vector<std::string> winners;
   for (int i = 0; i < Cells; ++i) {
     const int n = r.board[i];
-    if (!Actor(n) || r.acted[i] == n) continue;
+    if (!Actor(n) || r.acted[i].test(size_t(n))) continue;
     const SpecialEntity& e = Entities[n];
     if (e.Kind == KindMonster) {
       if (byMonsters) {
