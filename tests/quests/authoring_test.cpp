@@ -47,6 +47,16 @@ class AuthoringTest : public FolderTest {
   std::string Shipped(const std::string& name) {
     return ReadWhole(std::string(KW_GAME_DIR) + "/QUESTS/" + name);
   }
+  // The name of one shipped quest, the first by name.
+  static std::string AShippedQuest() {
+    std::string first;
+    for (const auto& entry : fs::directory_iterator(std::string(KW_GAME_DIR) + "/QUESTS")) {
+      const std::string name = entry.path().stem().string();
+      if (entry.path().extension() == ".QST" && (first.empty() || name < first)) first = name;
+    }
+    return first;
+  }
+  const std::string shipped_ = AShippedQuest();
 };
 
 TEST_F(AuthoringTest, ANewQuestIsABlankBoardReadyToEdit) {
@@ -79,12 +89,12 @@ TEST_F(AuthoringTest, ANewQuestIsABlankBoardReadyToEdit) {
 TEST_F(AuthoringTest, AnExistingQuestIsNeverOverwritten) {
   Put("QUESTS/mine.qst", "mine");
   struct Case {
-    const char* args;
+    std::string args;
     int status;
-    const char* message;
+    std::string message;
   } cases[] = {
       {"new MINE", 1, "kwquest: a quest MINE exists already"},
-      {"new TUTORIAL", 1, "kwquest: a quest TUTORIAL exists already"},
+      {"new " + shipped_, 1, "kwquest: a quest " + shipped_ + " exists already"},
       {"new TOOLONGNAME", 1, "kwquest: 'TOOLONGNAME' is not a quest name"},
       {"new A.B", 1, "kwquest: 'A.B' is not a quest name"},
       {"new OTHER --title ''", 2, "kwquest: --title wants a title"},
@@ -102,38 +112,41 @@ TEST_F(AuthoringTest, AnExistingQuestIsNeverOverwritten) {
 }
 
 TEST_F(AuthoringTest, ACopyDiffersOnlyInItsTitle) {
-  const ReplayResult made = Kwquest("new MYVAULT --from VAULT --title 'My Vault'");
+  const ReplayResult made = Kwquest("new MYCOPY --from " + shipped_ + " --title 'My Copy'");
   ASSERT_EQ(made.status, 0) << made.output;
-  std::string expected = Shipped("VAULT.QST");
-  const size_t title = expected.find("\r\nTitle: ") + 9;
-  expected.replace(title, expected.find("\r\n", title) - title, "My Vault");
-  EXPECT_EQ(Get("QUESTS/MYVAULT.QST"), expected);
+  std::string expected = Shipped(shipped_ + ".QST");
+  const size_t title = expected.rfind("Title: ", 0) == 0 ? 7 : expected.find("\r\nTitle: ") + 9;
+  expected.replace(title, expected.find("\r\n", title) - title, "My Copy");
+  EXPECT_EQ(Get("QUESTS/MYCOPY.QST"), expected);
   // A copy of a copy, by its file's path.
   EXPECT_EQ(
-      Kwquest("new AGAIN --from " + ShellQuote((folder_ / "QUESTS/MYVAULT.QST").string())).status,
+      Kwquest("new AGAIN --from " + ShellQuote((folder_ / "QUESTS/MYCOPY.QST").string())).status,
       0);
   EXPECT_NE(Get("QUESTS/AGAIN.QST").find("\r\nTitle: AGAIN\r\n"), std::string::npos);
 }
 
 TEST_F(AuthoringTest, RestoreKeepsThePlayersVersion) {
   const auto data = Contents(KW_GAME_DIR);
-  Put("QUESTS/VAULT.QST", "my vault");
-  Put("QUESTS/VAULT.BAK", "an older save");
-  ReplayResult run = Kwquest("restore vault");
+  const std::string& name = shipped_;
+  Put("QUESTS/" + name + ".QST", "my version");
+  Put("QUESTS/" + name + ".BAK", "an older save");
+  std::string lower = name;
+  for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
+  ReplayResult run = Kwquest("restore " + lower);
   EXPECT_EQ(run.status, 0) << run.output;
-  EXPECT_EQ(run.output, "VAULT: restored, your version kept as VAULT.BAK\n");
-  EXPECT_EQ(Get("QUESTS/VAULT.QST"), Shipped("VAULT.QST"));
-  EXPECT_EQ(Get("QUESTS/VAULT.BAK"), "my vault");
+  EXPECT_EQ(run.output, name + ": restored, your version kept as " + name + ".BAK\n");
+  EXPECT_EQ(Get("QUESTS/" + name + ".QST"), Shipped(name + ".QST"));
+  EXPECT_EQ(Get("QUESTS/" + name + ".BAK"), "my version");
   // Once more: the quest is as shipped, and the backup stays.
-  run = Kwquest("restore VAULT");
-  EXPECT_EQ(run.output, "VAULT: as shipped already\n");
-  EXPECT_EQ(Get("QUESTS/VAULT.BAK"), "my vault");
+  run = Kwquest("restore " + name);
+  EXPECT_EQ(run.output, name + ": as shipped already\n");
+  EXPECT_EQ(Get("QUESTS/" + name + ".BAK"), "my version");
   // Every shipped quest; an unknown one is an error.
   run = Kwquest("restore");
   EXPECT_EQ(run.status, 0) << run.output;
   for (const auto& entry : fs::directory_iterator(std::string(KW_GAME_DIR) + "/QUESTS")) {
-    const std::string name = entry.path().filename().string();
-    EXPECT_EQ(Get("QUESTS/" + name), ReadWhole(entry.path().string())) << name;
+    const std::string file = entry.path().filename().string();
+    EXPECT_EQ(Get("QUESTS/" + file), ReadWhole(entry.path().string())) << file;
   }
   run = Kwquest("restore NOSUCH");
   EXPECT_EQ(run.status, 1);
@@ -145,7 +158,7 @@ TEST_F(AuthoringTest, RestoreKeepsThePlayersVersion) {
 // and nothing else, and what is not drawn gets the editor's mark.
 TEST_F(AuthoringTest, TheMapDrawsEveryCellOfTheBoard) {
   machine::SetDataFolder(KW_GAME_DIR);
-  Put("QUESTS/MAP.QST", Shipped("TUTORIAL.QST"));
+  Put("QUESTS/MAP.QST", Shipped(shipped_ + ".QST"));
   picture::Rgba before, after;
   std::string error;
   ASSERT_TRUE(RenderQuest("MAP", before, error)) << error;
@@ -199,10 +212,10 @@ TEST_F(AuthoringTest, TheMapDrawsEveryCellOfTheBoard) {
 // The command writes PNG and BMP of the same pixels, and says what it cannot do.
 TEST_F(AuthoringTest, TheMapIsWrittenAsPngOrBmp) {
   const std::string png = (folder_ / "map.png").string(), bmp = (folder_ / "map.bmp").string();
-  ReplayResult run = Kwquest("render TUTORIAL " + ShellQuote(png));
+  ReplayResult run = Kwquest("render " + shipped_ + " " + ShellQuote(png));
   EXPECT_EQ(run.status, 0) << run.output;
   EXPECT_EQ(run.output, "");
-  run = Kwquest("render TUTORIAL " + ShellQuote(bmp));
+  run = Kwquest("render " + shipped_ + " " + ShellQuote(bmp));
   EXPECT_EQ(run.status, 0) << run.output;
   const std::string file = ReadWhole(png);
   ASSERT_GE(file.size(), 24u);
@@ -212,7 +225,7 @@ TEST_F(AuthoringTest, TheMapIsWrittenAsPngOrBmp) {
       Shell("compare -metric AE " + ShellQuote(png) + " " + ShellQuote(bmp) + " null:");
   EXPECT_EQ(compare.output, "0") << "ImageMagick's compare: " << compare.output;
   EXPECT_EQ(Kwquest("render NOSUCH " + ShellQuote(png)).status, 2);
-  EXPECT_EQ(Kwquest("render TUTORIAL map.gif").status, 2);
+  EXPECT_EQ(Kwquest("render " + shipped_ + " map.gif").status, 2);
   Put("QUESTS/NOMAP.QST", "Title: No map\r\n");
   run = Kwquest("render NOMAP " + ShellQuote(png));
   EXPECT_EQ(run.status, 1);
