@@ -176,7 +176,7 @@ int main(int argc, char** argv) {
   const std::string command = argv[1];
   std::vector<std::string> words;
   std::string dir, from, title;
-  bool hasFrom = false, hasTitle = false;
+  bool hasTitle = false;
   for (int i = 2; i < argc; ++i) {
     const std::string a = argv[i];
     auto value = [&](std::string& into, bool* seen = nullptr) {
@@ -188,7 +188,7 @@ int main(int argc, char** argv) {
     if (a == "--dir") {
       if (!value(dir)) return Wrong("--dir wants a folder");
     } else if (a == "--from" && command == "new") {
-      if (!value(from, &hasFrom)) return Wrong("--from wants a quest");
+      if (!value(from)) return Wrong("--from wants a quest");
     } else if (a == "--title" && command == "new") {
       if (!value(title, &hasTitle)) return Wrong("--title wants a title");
     } else if (a.rfind("--", 0) == 0) {
@@ -205,7 +205,6 @@ int main(int argc, char** argv) {
     return Wrong("unknown command " + command);
   }
   if (hasTitle && title.empty()) return Wrong("--title wants a title");
-  (void)hasFrom;
 
   machine::PowerOn();
   headless::Options options;
