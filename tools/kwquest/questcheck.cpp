@@ -118,7 +118,7 @@ std::vector<int> Neighbours(int i) {
   return out;
 }
 
-// The connected parts of equal floor: an area, as the heroes' sight and the walls know it.
+// The connected stretches of equal floor: an area, as the heroes' sight and the walls know it.
 std::vector<int> Areas() {
   std::vector<int> area(Cells, -1);
   int next = 0;
