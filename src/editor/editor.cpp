@@ -99,13 +99,9 @@ void DeleteAll() {
 }
 
 void MarkBlockedCells() {
-  UseInterfacePalette();
-  SetFillColour(16);
   for (int16_t y = 0; y < BoardRows; ++y) {
     for (int16_t x = 0; x < BoardColumns; ++x) {
-      if (CellOf(SpecialLayer, x, y) == 0) continue;
-      Bar(uint16_t(ColumnX[x] + 10), uint16_t(RowY[y] + 10), uint16_t(ColumnX[x] + 14),
-          uint16_t(RowY[y] + 14));
+      if (CellOf(SpecialLayer, x, y) != 0) MarkBlockedCell(x, y);
     }
   }
 }
@@ -324,6 +320,13 @@ void EditMenu() {
   }
   RestoreScreenRect(18, 320, saved);
   ThrowAwayKeys();
+}
+
+void MarkBlockedCell(int16_t x, int16_t y) {
+  UseInterfacePalette();
+  SetFillColour(16);
+  Bar(uint16_t(ColumnX[x] + 10), uint16_t(RowY[y] + 10), uint16_t(ColumnX[x] + 14),
+      uint16_t(RowY[y] + 14));
 }
 
 void RedrawEditBoard() {

@@ -13,6 +13,8 @@ void EditQuest();
 void ResetEditorState();
 void EditMenu();
 void RedrawEditBoard();
+// The editor's mark of a cell that holds an entity: a small square in its middle.
+void MarkBlockedCell(int16_t x, int16_t y);
 void DescribeItem(int16_t item);
 // side 1 west, 2 north, 3 east, 4 south.
 void CycleDoorEdge(int16_t x, int16_t y, int16_t side);

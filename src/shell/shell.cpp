@@ -55,11 +55,7 @@ void LoadResources() {
   LineHeight = 9;
 
   WriteLine("Loading graphics...");
-  LoadPicture("GRAPHICS\\GUI1", GuiPicture);
-  for (int k = 1; k <= 2; ++k) LoadPicture("GRAPHICS\\BKG" + IntToStr(k), Pictures[k]);
-  for (int k = 1; k <= 24; ++k) LoadPicture("GRAPHICS\\FLR" + TwoDigits(k), Pictures[k + 2]);
-  for (int k = 1; k <= HighestPicture; ++k)
-    LoadPicture("GRAPHICS\\SPC" + TwoDigits(k), Pictures[k + 26]);
+  LoadGamePictures();
 
   if (BlasterOn) {
     WriteLine("Loading sounds...");
@@ -98,10 +94,7 @@ void LoadResources() {
 }
 
 void Shutdown() {
-  ReleasePicture(GuiPicture, false);
-  if (GuiPicture.palette) FreeMem(GuiPicture.palette, PaletteBytes);
-  GuiPicture.palette = nullptr;
-  for (int k = 1; k <= 68; ++k) ReleasePicture(Pictures[k], true);
+  ReleaseGamePictures();
   if (g_soundStarted) {
     Delay(40);
     StopPlayback();
@@ -122,6 +115,21 @@ void LoadPicture(const std::string& name, PictureSlot& slot) {
   // Out of memory is the runtime's heap overflow stop.
   if (!slot.image || !slot.palette) RunError(203);
   LoadBitmap(name, slot.image, slot.palette);
+}
+
+void LoadGamePictures() {
+  LoadPicture("GRAPHICS\\GUI1", GuiPicture);
+  for (int k = 1; k <= 2; ++k) LoadPicture("GRAPHICS\\BKG" + IntToStr(k), Pictures[k]);
+  for (int k = 1; k <= 24; ++k) LoadPicture("GRAPHICS\\FLR" + TwoDigits(k), Pictures[k + 2]);
+  for (int k = 1; k <= HighestPicture; ++k)
+    LoadPicture("GRAPHICS\\SPC" + TwoDigits(k), Pictures[k + 26]);
+}
+
+void ReleaseGamePictures() {
+  ReleasePicture(GuiPicture, false);
+  if (GuiPicture.palette) FreeMem(GuiPicture.palette, PaletteBytes);
+  GuiPicture.palette = nullptr;
+  for (int k = 1; k <= 68; ++k) ReleasePicture(Pictures[k], true);
 }
 
 void DrawMainScreen() {

@@ -120,6 +120,31 @@ TEST_F(InstallTest, TheInstalledGameRunsFromAnyFolderAndWritesOnlyThePlayersFold
   EXPECT_EQ(std::count(bare.output.begin(), bare.output.end(), '\n'), 1) << bare.output;
 }
 
+// The installed author's tool finds the installed game's data and writes the player's folder
+// the installed game reads, never the installed data.
+TEST_F(InstallTest, TheInstalledAuthorsToolWritesThePlayersFolder) {
+  const fs::path prefix = root_ / "prefix", home = root_ / "author", elsewhere = root_ / "desk";
+  fs::create_directories(home);
+  fs::create_directories(elsewhere);
+  const std::string before = Listing(prefix);
+  const std::string env =
+      "cd " + ShellQuote(elsewhere.string()) +
+      " && env -u XDG_DATA_HOME -u KRYPTWALK_DATA HOME=" + ShellQuote(home.string()) + " " +
+      Leaks() + " " + ShellQuote((prefix / "bin" / "kwquest").string());
+  Result made = Shell(env + " new MINE --from TUTORIAL --title Mine");
+  EXPECT_EQ(made.status, 0) << made.output;
+  const fs::path quests = home / ".local/share/kryptwalk/QUESTS";
+  EXPECT_TRUE(fs::exists(quests / "MINE.QST")) << made.output;
+  Result restored = Shell(env + " restore TUTORIAL");
+  EXPECT_EQ(restored.status, 0) << restored.output;
+  EXPECT_EQ(ReadWhole((quests / "TUTORIAL.QST").string()),
+            ReadWhole((prefix / "share/kryptwalk/QUESTS/TUTORIAL.QST").string()));
+  Result drawn = Shell(env + " render MINE map.bmp");
+  EXPECT_EQ(drawn.status, 0) << drawn.output;
+  EXPECT_TRUE(fs::exists(elsewhere / "map.bmp"));
+  EXPECT_EQ(Listing(prefix), before) << "nothing under the prefix changed";
+}
+
 TEST_F(InstallTest, TheDesktopsFilesPassItsValidators) {
   const fs::path share = root_ / "prefix" / "share";
   const std::string id = "org.kryptwalk.kryptwalk";

@@ -74,17 +74,29 @@ class CheckerTest : public FolderTest {
     std::filesystem::create_directories(folder_ / "QUESTS");
   }
 
-  std::vector<std::string> Check(const Quest& quest) {
+  std::vector<Finding> Check(const Quest& quest) {
     std::string error;
     EXPECT_TRUE(MakeQuest(quest.Source(), "BENCH", error)) << error;
     return CheckQuest("BENCH");
   }
 };
 
-std::string Joined(const std::vector<std::string>& findings) {
+// One line a finding, as the command prints them.
+std::string Joined(const std::vector<Finding>& findings) {
   std::string all;
-  for (const std::string& f : findings) all += f + "\n";
+  for (const Finding& f : findings) all += FindingLine(f) + "\n";
   return all;
+}
+
+Record Object(const char* name, int picture, int effect, int amount = 0, int row = 0) {
+  Record r;
+  r.name = name;
+  r.picture = picture;
+  r.kind = 3;
+  r.effect[0] = effect;
+  r.effect[1] = amount;
+  r.effect[2] = row;
+  return r;
 }
 
 TEST_F(CheckerTest, APlayableQuestHasNoFindings) {
@@ -98,66 +110,123 @@ TEST_F(CheckerTest, EachFaultIsNamed) {
     const char* finding;
   } cases[] = {
       {"version", [](Quest& q) { q.version = "101"; },
-       "the reader says: Incompatible mapversion! Map will not load."},
+       "fault cannot-load: the reader says: Incompatible mapversion! Map will not load."},
       {"record missing",
        [](Quest& q) {
          q.records.resize(3);
          q.legend = "H=1 W=2 D=3";
          q.entities[5] = "..HWD.....................";
        },
-       "the record of hero 4 is missing"},
+       "fault hero-missing: the record of hero 4 is missing"},
       {"hero off the board", [](Quest& q) { q.entities[5][3] = '.'; },
-       "hero 2 is not on the board"},
+       "fault hero-off-board: hero 2 is not on the board"},
       {"entity without a record", [](Quest& q) { q.entities[7][4] = 's'; },
-       "cell (4, 7) holds entity 7, which has no record"},
+       "warning no-record: cell (4, 7) holds entity 7, which has no record"},
       {"effect code", [](Quest& q) { q.records[4].effect[0] = 25; },
-       "entity 5 (Goblin) has effect code 25, not 0 to 21"},
+       "warning effect-code: entity 5 (Goblin) has effect code 25, not 0 to 21: it acts as 1"},
       {"effect cell",
        [](Quest& q) {
          q.records[4].effect[0] = 10;
          q.records[4].effect[1] = 30;
          q.records[4].effect[2] = 5;
        },
-       "entity 5 (Goblin): effect 10 points at (30, 5), off the board"},
+       "fault effect-cell: entity 5 (Goblin): effect 10 points at (30, 5), off the board"},
       {"picture after use",
        [](Quest& q) {
          q.records[4].effect[0] = 1;
          q.records[4].effect[4] = 50;
        },
-       "entity 5 (Goblin): the picture after use, 50, has no picture"},
+       "warning after-picture: entity 5 (Goblin): the picture after use, 50, has no picture"},
       {"picture after use, low byte",
        [](Quest& q) {
          q.records[4].effect[0] = 1;
          q.records[4].effect[4] = 200;
        },
-       "entity 5 (Goblin): the picture after use, 200, has no picture"},
+       "warning after-picture: entity 5 (Goblin): the picture after use, 200, has no picture"},
       {"picture past the last", [](Quest& q) { q.records[4].picture = 43; },
-       "entity 5 (Goblin) has picture 43, past the last (42): it is not drawn"},
+       "warning picture: entity 5 (Goblin) has picture 43, past the last (42): it is not drawn"},
       {"monster not drawn", [](Quest& q) { q.records[4].picture = 0; },
-       "entity 5 (Goblin) at (16, 5) has picture 0: it is not drawn"},
+       "warning not-drawn: entity 5 (Goblin) at (16, 5) has picture 0: it is not drawn"},
       {"entity 9 for codes 12 and 13",
        [](Quest& q) {
          q.records[4].effect[0] = 12;
          q.records[4].effect[1] = 3;
        },
-       "entity 5 (Goblin): effect 12 puts entity 9 on the board, which has no record"},
+       "warning effect-entity: entity 5 (Goblin): effect 12 puts entity 9 on the board, which "
+       "has no record"},
       {"red door without a key", [](Quest& q) { q.doors = "9 5 east red\n"; },
-       "a red door between (9, 5) and (10, 5), but no red key anywhere in the quest"},
+       "fault door-never-opens: the red door between (9, 5) and (10, 5) never opens: there is no "
+       "red key on the board"},
       {"blue door without a key", [](Quest& q) { q.doors = "9 5 east blue\n"; },
-       "a blue door between (9, 5) and (10, 5), but no blue key anywhere in the quest"},
+       "fault door-never-opens: the blue door between (9, 5) and (10, 5) never opens: there is "
+       "no blue key on the board"},
+      {"the only key behind its own door",
+       [](Quest& q) {
+         q.doors = "9 5 east red\n9 6 east red\n";
+         q.records[4].red = 1;
+       },
+       "fault door-never-opens: the red doors between (9, 5) and (10, 5), between (9, 6) and "
+       "(10, 6) never open: no hero can reach a red key (entity 5 (Goblin) at (16, 5))"},
+      {"a key with no door", [](Quest& q) { q.records[4].red = 1; },
+       "warning key-opens-nothing: entity 5 (Goblin) at (16, 5) gives a red key, but no door on "
+       "the board is red"},
       {"door inside one area", [](Quest& q) { q.doors += "3 3 east plain\n"; },
-       "the door between (3, 3) and (4, 3) joins one floor area: it does nothing"},
+       "warning door-inside-area: the door between (3, 3) and (4, 3) joins one floor area: it "
+       "does nothing"},
       {"door on the board's edge", [](Quest& q) { q.doors += "0 3 west plain\n"; },
-       "a door on the board's outer edge, west nibble of edge cell (0, 3)"},
+       "warning door-on-edge: a door on the board's outer edge, west nibble of edge cell (0, 3)"},
       {"monster out of reach",
        [](Quest& q) {
          q.entities[5][16] = '.';
          q.entities[5][22] = 'm';
        },
-       "entity 5 (Goblin) at (22, 5): no path from the heroes reaches it"},
-      {"no way to win", [](Quest& q) { q.goal = 0; },
-       "the quest cannot be won: its goal is not 1 and nothing the heroes reach has effect 20 or "
-       "21"},
+       "fault unreachable-monster: entity 5 (Goblin) at (22, 5): no hero can reach it, and the "
+       "quest is won only when no monster is left"},
+      {"monster out of reach, another goal",
+       [](Quest& q) {
+         q.goal = 0;
+         q.records.push_back(Object("Stair", 20, 20));
+         q.entities[8][5] = 'o';
+         q.entities[5][16] = '.';
+         q.entities[5][22] = 'm';
+       },
+       "warning unreachable-monster: entity 5 (Goblin) at (22, 5): no hero can reach it"},
+      {"no monster on the board", [](Quest& q) { q.entities[5][16] = '.'; },
+       "fault won-at-once: the goal is 1 (no monster left) and no monster stands on the board: "
+       "the quest is won after the first turn"},
+      {"nothing wins", [](Quest& q) { q.goal = 0; },
+       "fault cannot-win: the goal is not 1 and no monster or object has effect 20 or 21: "
+       "nothing wins the quest"},
+      {"the winner out of reach",
+       [](Quest& q) {
+         q.goal = 0;
+         q.records.push_back(Object("Stair", 20, 20));
+         q.entities[8][22] = 'o';
+       },
+       "fault cannot-win: the goal is not 1 and no hero can reach what wins the quest: entity 6 "
+       "(Stair) at (22, 8)"},
+      {"a second winner out of reach",
+       [](Quest& q) {
+         q.records.push_back(Object("Stair", 20, 20));
+         q.entities[8][22] = 'o';
+       },
+       "warning unreachable-winner: entity 6 (Stair) at (22, 8) would win the quest, but no hero "
+       "can reach it"},
+      {"a hero shut in",
+       [](Quest& q) {
+         q.entities[5][5] = '.';
+         q.entities[9][23] = 'Y';
+       },
+       "fault hero-shut-in: entity 4 (Hero) at (23, 9) cannot leave its area: no door that opens "
+       "and no teleport leads out of it"},
+      {"a hero without a walk", [](Quest& q) { q.records[2].walk = 0; },
+       "fault hero-walk: entity 3 (Hero) has Walk 0: no usable turn"},
+      {"UTF-8 in a name", [](Quest& q) { q.records[4].name = "Gobl\xC3\xA9"; },
+       "warning not-pc-text: entity 5 (Gobl\xC3\xA9)'s name holds \"\xC3\xA9\" written in UTF-8: "
+       "the game shows its 2 bytes as as many characters of the PC character set"},
+      {"a control character", [](Quest& q) { q.records[4].name = "Gob\tlin"; },
+       "warning not-pc-text: entity 5 (Gob\tlin)'s name holds the control character 9, which the "
+       "game shows as a symbol"},
   };
   for (const Case& c : cases) {
     Quest quest;
@@ -187,16 +256,25 @@ TEST_F(CheckerTest, DamagedFilesAreNamed) {
     const char* finding;
   } cases[] = {
       {"byte-order mark", "\xEF\xBB\xBF" + whole,
-       "the file begins with a UTF-8 byte-order mark; the game skips it, but a DOS text file has "
+       "warning byte-order-mark: the file begins with a UTF-8 byte-order mark; the game skips it, "
+       "but a DOS text file has "
        "none"},
       {"cut inside the doors", whole.substr(0, doors + 40),
-       "the map part ends early: 504 of 1528 values and no \"| end of file.\" line (the reader "
+       "warning map-ends-early: the map part ends early: 504 of 1528 values and no \"| end of "
+       "file.\" line (the reader "
        "takes the rest as 0: the file may have been cut short)"},
+      {"cut among the floors, which the reader refuses",
+       whole.substr(0, whole.find("| mapflr:") + 200),
+       "warning map-ends-early: the map part ends early: 63 of 1528 values and no \"| end of "
+       "file.\" line (the file may have been cut short)\nfault cannot-load: the reader says: Quest "
+       "not loaded, bad value in line 191: end of file"},
       {"the last line lost", whole.substr(0, whole.rfind("| end of file.") - 3),
-       "the map part ends early: 1527 of 1528 values and no \"| end of file.\" line (the reader "
+       "warning map-ends-early: the map part ends early: 1527 of 1528 values and no \"| end of "
+       "file.\" line (the reader "
        "takes the rest as 0: the file may have been cut short)"},
       {"99 records", whole.substr(0, map) + crlf + whole.substr(map),
-       "the file holds 101 entity records, more than 98: the reader stops after the 99th and "
+       "warning too-many-records: the file holds 101 entity records, more than 98: the reader "
+       "stops after the 99th and "
        "never reads the map (saved from the editor, the board would be blank)"},
   };
   for (const Case& c : cases) {
@@ -211,41 +289,101 @@ TEST_F(CheckerTest, DamagedFilesAreNamed) {
 }
 
 TEST_F(CheckerTest, KeysAndTeleportsCountForReach) {
-  // The blue key is the monster's, and a rope leads into a room without a door: playable.
+  // The blue key is in a chest in the heroes' room, and a rope leads into a room without a
+  // door: playable.
   Quest quest;
   quest.doors = "9 5 east blue\n";
-  quest.records[4].blue = 1;
-  Record teleport;
-  teleport.name = "Rope";
-  teleport.picture = 33;
-  teleport.kind = 3;
-  teleport.effect[0] = 10;
-  teleport.effect[1] = 22;
-  teleport.effect[2] = 9;
-  teleport.effect[3] = 1;
+  Record chest = Object("Chest", 31, 1);
+  chest.blue = 1;
   Record troll = quest.records[4];
   troll.name = "Troll";
-  troll.blue = 0;
-  quest.records.push_back(teleport);                 // 6
-  quest.records.push_back(troll);                    // 7
-  quest.entities[8] = "..o...................s...";  // the troll in the closed room c
-  quest.entities[9] = "..........................";
+  quest.records.push_back(Object("Rope", 33, 10, 22, 9));  // 6
+  quest.records.push_back(troll);                          // 7
+  quest.records.push_back(chest);                          // 8
+  quest.entities[8] = "..o...................s...";        // the troll in the closed room c
+  quest.entities[9] = "....t.....................";
   EXPECT_EQ(Joined(Check(quest)), "");
 
   // Without the rope (now a plain piece of furniture) the troll's room is closed.
   quest.records[5].kind = 4;
   quest.records[5].effect[0] = 0;
   EXPECT_EQ(Joined(Check(quest)),
-            "entity 7 (Troll) at (22, 8): no path from the heroes reaches it\n");
+            "fault unreachable-monster: entity 7 (Troll) at (22, 8): no hero can reach it, and the "
+            "quest is won only when no monster is left\n");
+
+  // A monster holding the key of the door in front of it never comes out, and cannot be struck
+  // through the locked door: the door never opens.
+  quest = Quest{};
+  quest.doors = "9 5 east blue\n";
+  quest.records[4].blue = 1;
+  EXPECT_EQ(Joined(Check(quest)),
+            "fault door-never-opens: the blue door between (9, 5) and (10, 5) never opens: no hero "
+            "can reach a blue key (entity 5 (Goblin) at (16, 5))\n"
+            "fault unreachable-monster: entity 5 (Goblin) at (16, 5): no hero can reach it, and "
+            "the quest is won only when no monster is left\n");
+  // The same key given to a hero at the start opens it.
+  quest.records[4].blue = 0;
+  quest.records[1].blue = 1;
+  EXPECT_EQ(Joined(Check(quest)), "");
 }
 
-TEST_F(CheckerTest, TheCommandPrintsALinePerFindingAndFailsOnAny) {
+// Effects that put entities on the board: the winch lets down a stair (entity 9, effect 12)
+// that wins, and a chest turns into a monster (effect 16) that holds the key of the east room.
+TEST_F(CheckerTest, EntitiesPutOnTheBoardCountForReach) {
+  Quest quest;
+  quest.goal = 0;
+  quest.doors = "9 5 east red\n";
+  quest.records.push_back(Object("Winch", 33, 12, 15, 8));  // 6
+  Record mimic = quest.records[4];
+  mimic.name = "Mimic";
+  mimic.red = 1;
+  quest.records.push_back(mimic);                       // 7
+  quest.records.push_back(Object("Chest", 31, 16, 7));  // 8
+  quest.records.push_back(Object("Stair", 20, 20));     // 9
+  quest.records[4].effect[0] = 0;
+  quest.entities[3] = "..t.......................";  // the chest in the heroes' room
+  quest.entities[8] = "..............o...........";  // the winch beyond the red door
+  EXPECT_EQ(Joined(Check(quest)), "");
+
+  // The stair comes down into a closed room: nothing wins.
+  quest.records[5].effect[1] = 23;
+  EXPECT_EQ(Joined(Check(quest)),
+            "fault cannot-win: the goal is not 1 and no hero can reach what wins the quest: "
+            "entity 9 (Stair) at (23, 8)\n");
+
+  // A chest that stays a chest holds no key: the red door never opens, the winch is not
+  // reached, and the stair never comes.
+  quest.records[5].effect[1] = 15;
+  quest.records[7].effect[0] = 1;
+  EXPECT_EQ(Joined(Check(quest)),
+            "fault door-never-opens: the red door between (9, 5) and (10, 5) never opens: there "
+            "is no red key on the board\n"
+            "warning unreachable-monster: entity 5 (Goblin) at (16, 5): no hero can reach it\n"
+            "fault cannot-win: the goal is not 1 and what wins the quest never comes onto the "
+            "board within the heroes' reach\n");
+}
+
+// Two chests that turn into each other (effect 16) are each used once by the checker.
+TEST_F(CheckerTest, ObjectsThatTurnIntoEachOtherEnd) {
+  Quest quest;
+  Record a = Object("Chest A", 31, 16, 7), b = Object("Chest B", 31, 16, 6);
+  a.effect[3] = b.effect[3] = 1;  // both stay
+  quest.records.push_back(a);     // 6
+  quest.records.push_back(b);     // 7
+  quest.entities[3] = "..o.......................";
+  EXPECT_EQ(Joined(Check(quest)), "");
+}
+
+TEST_F(CheckerTest, TheCommandPrintsALinePerFindingAndExitsByTheWorst) {
   Quest bad;
   bad.goal = 0;
   bad.records[4].effect[0] = 30;
+  Quest warned;
+  warned.doors += "3 3 east plain\n";
   std::string error;
   ASSERT_TRUE(MakeQuest(bad.Source(), "BAD", error)) << error;
   ASSERT_TRUE(MakeQuest(Quest{}.Source(), "GOOD", error)) << error;
+  ASSERT_TRUE(MakeQuest(warned.Source(), "WARNED", error)) << error;
   const std::string quests = (folder_ / "QUESTS").string();
   auto run = [](const std::string& args) {
     ReplayResult result;
@@ -260,14 +398,32 @@ TEST_F(CheckerTest, TheCommandPrintsALinePerFindingAndFailsOnAny) {
   const ReplayResult good = run("check " + ShellQuote(quests + "/GOOD.QST"));
   EXPECT_EQ(good.status, 0);
   EXPECT_EQ(good.output, quests + "/GOOD.QST: ok\n");
+  // A warning is printed, and the quest is still ok.
+  const ReplayResult warnedRun = run("check " + ShellQuote(quests + "/WARNED.QST"));
+  EXPECT_EQ(warnedRun.status, 0);
+  EXPECT_EQ(warnedRun.output, quests +
+                                  "/WARNED.QST: warning door-inside-area: the door between (3, 3) "
+                                  "and (4, 3) joins one floor area: it does nothing\n" +
+                                  quests + "/WARNED.QST: ok\n");
   const ReplayResult both =
       run("check " + ShellQuote(quests + "/BAD.QST") + " " + ShellQuote(quests + "/GOOD.QST"));
   EXPECT_EQ(both.status, 1);
-  EXPECT_EQ(both.output, quests + "/BAD.QST: entity 5 (Goblin) has effect code 30, not 0 to 21\n" +
-                             quests + "/BAD.QST: the quest cannot be won: its goal is not 1 and " +
-                             "nothing the heroes reach has effect 20 or 21\n" + quests +
-                             "/GOOD.QST: ok\n");
-  EXPECT_EQ(run("check " + ShellQuote(quests + "/NONE.QST")).status, 1);
+  EXPECT_EQ(both.output, quests +
+                             "/BAD.QST: warning effect-code: entity 5 (Goblin) has effect code "
+                             "30, not 0 to 21: it acts as 1\n" +
+                             quests +
+                             "/BAD.QST: fault cannot-win: the goal is not 1 and no monster or "
+                             "object has effect 20 or 21: nothing wins the quest\n" +
+                             quests + "/GOOD.QST: ok\n");
+  // A file that cannot be read at all.
+  const ReplayResult none =
+      run("check " + ShellQuote(quests + "/NONE.QST") + " " + ShellQuote(quests + "/BAD.QST"));
+  EXPECT_EQ(none.status, 2);
+  EXPECT_EQ(none.output.rfind(quests + "/NONE.QST: cannot read the file\n", 0), 0u) << none.output;
+  // A quest by its name, in the game folder given.
+  const ReplayResult named = run("check GOOD --dir " + ShellQuote(folder_.string()));
+  EXPECT_EQ(named.status, 0) << named.output;
+  EXPECT_EQ(named.output, "GOOD: ok\n");
   // A file beside it whose name differs only in case: one of the two is out of the game's
   // reach, which the checker says on standard error.
   std::filesystem::copy_file(folder_ / "QUESTS" / "GOOD.QST", folder_ / "QUESTS" / "good.qst");
@@ -278,6 +434,7 @@ TEST_F(CheckerTest, TheCommandPrintsALinePerFindingAndFailsOnAny) {
                               "only GOOD.QST\n" +
                               quests + "/good.qst: ok\n");
   EXPECT_EQ(run("list").status, 2);
+  EXPECT_EQ(run("check").status, 2);
 }
 
 }  // namespace

@@ -1,7 +1,5 @@
 #include "icons.h"
 
-#include <array>
-
 namespace kwassets {
 namespace {
 
@@ -96,32 +94,6 @@ Rgba Shrink(const Rgba& big, int k) {
   return p;
 }
 
-uint32_t Crc(const uint8_t* data, size_t n, uint32_t crc = 0xFFFFFFFFu) {
-  static const std::array<uint32_t, 256> table = [] {
-    std::array<uint32_t, 256> t{};
-    for (uint32_t i = 0; i < 256; ++i) {
-      uint32_t c = i;
-      for (int k = 0; k < 8; ++k) c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-      t[i] = c;
-    }
-    return t;
-  }();
-  for (size_t i = 0; i < n; ++i) crc = table[(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
-  return crc;
-}
-
-void Be32(std::vector<uint8_t>& out, uint32_t v) {
-  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(uint8_t(v >> shift));
-}
-
-void Chunk(std::vector<uint8_t>& out, const char* type, const std::vector<uint8_t>& data) {
-  Be32(out, uint32_t(data.size()));
-  size_t start = out.size();
-  out.insert(out.end(), type, type + 4);
-  out.insert(out.end(), data.begin(), data.end());
-  Be32(out, Crc(out.data() + start, out.size() - start) ^ 0xFFFFFFFFu);
-}
-
 }  // namespace
 
 Rgba MakeIcon(const GameData& d, int size) {
@@ -133,42 +105,6 @@ Rgba MakeIcon(const GameData& d, int size) {
     default:
       return Compose(d, 32, size / 32);
   }
-}
-
-std::vector<uint8_t> PngFile(const Rgba& p) {
-  std::vector<uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  std::vector<uint8_t> header;
-  Be32(header, uint32_t(p.width));
-  Be32(header, uint32_t(p.height));
-  header.insert(header.end(), {8, 6, 0, 0, 0});  // 8 bits, RGBA, deflate, no filter, no interlace
-  Chunk(out, "IHDR", header);
-  // The rows, each after its filter byte 0, in stored deflate blocks of at most 65535 bytes.
-  std::vector<uint8_t> raw;
-  for (int y = 0; y < p.height; ++y) {
-    raw.push_back(0);
-    raw.insert(raw.end(), p.pixels.begin() + long(size_t(y) * p.width * 4),
-               p.pixels.begin() + long(size_t(y + 1) * p.width * 4));
-  }
-  std::vector<uint8_t> z = {0x78, 0x01};
-  for (size_t at = 0; at < raw.size() || raw.empty(); at += 65535) {
-    size_t n = std::min<size_t>(65535, raw.size() - at);
-    z.push_back(at + n >= raw.size() ? 1 : 0);
-    z.push_back(uint8_t(n));
-    z.push_back(uint8_t(n >> 8));
-    z.push_back(uint8_t(~n));
-    z.push_back(uint8_t(~n >> 8));
-    z.insert(z.end(), raw.begin() + long(at), raw.begin() + long(at + n));
-    if (raw.empty()) break;
-  }
-  uint32_t a = 1, b = 0;
-  for (uint8_t byte : raw) {
-    a = (a + byte) % 65521;
-    b = (b + a) % 65521;
-  }
-  Be32(z, b << 16 | a);
-  Chunk(out, "IDAT", z);
-  Chunk(out, "IEND", {});
-  return out;
 }
 
 }  // namespace kwassets

@@ -82,7 +82,7 @@ void Run(const fs::path& assets, const fs::path& game, const fs::path& sheets) {
     fs::path folder =
         game.parent_path() / "icons" / (std::to_string(size) + "x" + std::to_string(size));
     fs::create_directories(folder);
-    WriteBytes(folder / "kryptwalk.png", PngFile(MakeIcon(d, size)));
+    WriteBytes(folder / "kryptwalk.png", picture::PngFile(MakeIcon(d, size)));
   }
 }
 

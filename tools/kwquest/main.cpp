@@ -1,16 +1,24 @@
-// kwquest check FILE...: reads each quest file through the game's reader and prints one line
-// per finding; the exit status is 1 when any quest has a finding, 2 on a wrong command line.
+// kwquest: the quest author's tool.
+//   kwquest check QUEST...               the findings of the quest checker, one line each
+//   kwquest new NAME [--from QUEST] [--title TITLE]   a quest of one's own in the player's folder
+//   kwquest render QUEST OUT.png|OUT.bmp  the map of a quest
+//   kwquest restore [NAME]               the shipped quests back in the player's folder
+// Each takes --dir DIR for a game folder to act on in place of the player's folder.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <system_error>
 #include <vector>
 
+#include "kwquest/authoring.h"
 #include "kwquest/questcheck.h"
+#include "kwquest/render.h"
 #include "platform/headless/headless.h"
 #include "platform/machine.h"
 
@@ -18,32 +26,39 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A DOS name of up to 8 characters with the extension .QST; the name, upper case, or empty.
-std::string DosQuestName(const fs::path& path) {
-  std::string stem = path.stem().string(), extension = path.extension().string();
-  for (char& c : extension) c = char(std::toupper(static_cast<unsigned char>(c)));
-  if (extension != ".QST" || stem.empty() || stem.size() > 8) return "";
-  for (char& c : stem) {
-    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_' && c != '-') return "";
-    c = char(std::toupper(static_cast<unsigned char>(c)));
-  }
-  return stem;
+// Exit statuses.
+constexpr int Clean = 0;
+constexpr int Faulty = 1;    // a fault in a quest, or a command that could not be done
+constexpr int Unusable = 2;  // a wrong command line, or a file that cannot be read at all
+
+const char* const Usage =
+    "usage: kwquest check QUEST...\n"
+    "       kwquest new NAME [--from QUEST] [--title TITLE]\n"
+    "       kwquest render QUEST OUT.png|OUT.bmp\n"
+    "       kwquest restore [NAME]\n"
+    "QUEST is a quest file, or the name of a quest in the player's folder or of a shipped one;\n"
+    "every command takes --dir DIR, a game folder to use in place of the player's folder.\n";
+
+int Wrong(const std::string& why) {
+  std::fprintf(stderr, "kwquest: %s\n%s", why.c_str(), Usage);
+  return Unusable;
+}
+
+std::string Upper(std::string s) {
+  for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
+  return s;
 }
 
 // Files beside this one whose names differ from its name only in case: in the game's folder
 // DOS sees only the first of them in byte order, so one of the two quests cannot be reached.
 void WarnAboutCaseTwins(const fs::path& file) {
-  auto upper = [](std::string s) {
-    for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-  };
   std::error_code error;
   fs::path folder = file.parent_path().empty() ? fs::path(".") : file.parent_path();
   const std::string name = file.filename().string();
   std::vector<std::string> twins;
   for (const auto& entry : fs::directory_iterator(folder, error)) {
     const std::string other = entry.path().filename().string();
-    if (other != name && upper(other) == upper(name)) twins.push_back(other);
+    if (other != name && Upper(other) == Upper(name)) twins.push_back(other);
   }
   for (const std::string& twin : twins) {
     const std::string& seen = std::min(twin, name);
@@ -52,49 +67,182 @@ void WarnAboutCaseTwins(const fs::path& file) {
   }
 }
 
-// Checks one file in a scratch game folder of its own; false when it has findings.
-bool CheckFile(const std::string& file, const fs::path& scratch) {
-  std::vector<std::string> findings;
-  const std::string name = DosQuestName(file);
-  std::error_code error;
-  if (!fs::is_regular_file(file, error)) {
-    findings.push_back("cannot read the file");
-  } else {
-    if (name.empty()) findings.push_back("the name is not a DOS name of up to 8 characters + .QST");
-    const std::string copyName = name.empty() ? "QUEST" : name;
-    fs::remove_all(scratch, error);
-    fs::create_directories(scratch / "QUESTS", error);
-    if (!fs::copy_file(file, scratch / "QUESTS" / (copyName + ".QST"), error)) {
-      findings.push_back("cannot copy the file to " + scratch.string());
-    } else {
-      machine::SetWorkingFolder(scratch.string());
-      for (std::string& finding : CheckQuest(copyName)) findings.push_back(finding);
-    }
+// A scratch game folder for the machine, holding one quest copied in.
+struct Scratch {
+  fs::path folder = fs::temp_directory_path() / ("kwquest_" + std::to_string(::getpid()));
+  ~Scratch() {
+    std::error_code error;
+    fs::remove_all(folder, error);
   }
+  // Copies the file in as QUESTS/<name>.QST; false when it cannot be read.
+  bool Take(const std::string& file, const std::string& name) {
+    std::error_code error;
+    fs::remove_all(folder, error);
+    fs::create_directories(folder / "QUESTS", error);
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return false;
+    std::ofstream out(folder / "QUESTS" / (name + ".QST"), std::ios::binary);
+    out << in.rdbuf();
+    out.close();
+    if (!out) return false;
+    machine::SetWorkingFolder(folder.string());
+    machine::SetDataFolder("");
+    return true;
+  }
+};
+
+// Checks one quest; its exit status.
+int CheckOne(const std::string& argument, const AuthorFolders* folders, Scratch& scratch) {
+  std::error_code error;
+  std::string file = argument;
+  if (!fs::is_regular_file(file, error) && folders) {
+    const std::string found = FindQuestFile(*folders, argument);
+    if (!found.empty()) file = found;
+  }
+  if (!fs::is_regular_file(file, error) || !scratch.Take(file, "QUEST")) {
+    std::printf("%s: cannot read the file\n", argument.c_str());
+    return Unusable;
+  }
+  std::vector<Finding> findings;
+  const std::string name = DosQuestName(fs::path(file).filename().string());
+  if (name.empty() || Upper(fs::path(file).extension().string()) != ".QST") {
+    findings.push_back({Finding::Warning, "not-dos-name",
+                        "the name is not a DOS name of up to 8 characters + .QST: the game "
+                        "does not list it"});
+  }
+  for (Finding& finding : CheckQuest("QUEST")) findings.push_back(finding);
   WarnAboutCaseTwins(file);
-  for (const std::string& finding : findings)
-    std::printf("%s: %s\n", file.c_str(), finding.c_str());
-  if (findings.empty()) std::printf("%s: ok\n", file.c_str());
-  return findings.empty();
+  for (const Finding& finding : findings) {
+    std::printf("%s: %s\n", argument.c_str(), FindingLine(finding).c_str());
+  }
+  if (HasFault(findings)) return Faulty;
+  std::printf("%s: ok\n", argument.c_str());
+  return Clean;
+}
+
+bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  out.close();
+  return bool(out);
+}
+
+int Render(const AuthorFolders& folders, const std::string& quest, const std::string& out,
+           Scratch& scratch) {
+  const std::string extension = Upper(fs::path(out).extension().string());
+  if (extension != ".PNG" && extension != ".BMP") {
+    return Wrong("the map is written as .png or .bmp, not '" + out + "'");
+  }
+  const std::string file = FindQuestFile(folders, quest);
+  if (file.empty() || !scratch.Take(file, "QUEST")) {
+    std::fprintf(stderr, "kwquest: %s: cannot read the quest\n", quest.c_str());
+    return Unusable;
+  }
+  const std::string graphics = GraphicsFolder(folders);
+  if (graphics.empty()) {
+    std::fprintf(stderr, "kwquest: no GRAPHICS in %s or %s\n", folders.player.c_str(),
+                 folders.data.c_str());
+    return Unusable;
+  }
+  machine::SetDataFolder(graphics);
+  picture::Rgba map;
+  std::string error;
+  // The graphics driver greets on the machine's standard output, which is not the tool's.
+  std::fflush(stdout);
+  const int standardOutput = ::dup(1);
+  const int nowhere = ::open("/dev/null", O_WRONLY);
+  if (nowhere >= 0) ::dup2(nowhere, 1);
+  const bool drawn = RenderQuest("QUEST", map, error);
+  std::fflush(stdout);
+  if (standardOutput >= 0) ::dup2(standardOutput, 1);
+  for (int fd : {nowhere, standardOutput}) {
+    if (fd >= 0) ::close(fd);
+  }
+  if (!drawn) {
+    std::fprintf(stderr, "kwquest: %s: %s\n", quest.c_str(), error.c_str());
+    return Faulty;
+  }
+  if (!WriteFile(out, extension == ".PNG" ? picture::PngFile(map) : picture::BmpFile(map))) {
+    std::fprintf(stderr, "kwquest: cannot write %s\n", out.c_str());
+    return Faulty;
+  }
+  return Clean;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 3 || std::string(argv[1]) != "check") {
-    std::fprintf(stderr, "usage: kwquest check FILE...\n");
-    return 2;
+  if (argc < 2) return Wrong("a command is wanted");
+  const std::string command = argv[1];
+  std::vector<std::string> words;
+  std::string dir, from, title;
+  bool hasTitle = false;
+  for (int i = 2; i < argc; ++i) {
+    const std::string a = argv[i];
+    auto value = [&](std::string& into, bool* seen = nullptr) {
+      if (i + 1 >= argc) return false;
+      into = argv[++i];
+      if (seen) *seen = true;
+      return true;
+    };
+    if (a == "--dir") {
+      if (!value(dir)) return Wrong("--dir wants a folder");
+    } else if (a == "--from" && command == "new") {
+      if (!value(from)) return Wrong("--from wants a quest");
+    } else if (a == "--title" && command == "new") {
+      if (!value(title, &hasTitle)) return Wrong("--title wants a title");
+    } else if (a.rfind("--", 0) == 0) {
+      return Wrong("unknown option " + a);
+    } else {
+      words.push_back(a);
+    }
   }
+  if (command == "check" && words.empty()) return Wrong("check wants at least one quest");
+  if (command == "new" && words.size() != 1) return Wrong("new wants one NAME");
+  if (command == "render" && words.size() != 2) return Wrong("render wants QUEST and OUT");
+  if (command == "restore" && words.size() > 1) return Wrong("restore wants one NAME or none");
+  if (command != "check" && command != "new" && command != "render" && command != "restore") {
+    return Wrong("unknown command " + command);
+  }
+  if (hasTitle && title.empty()) return Wrong("--title wants a title");
+
   machine::PowerOn();
   headless::Options options;
   options.stopAtScriptEnd = false;
   headless::Start(headless::Script{}, options);
-  std::error_code error;
-  const fs::path scratch =
-      fs::temp_directory_path(error) / ("kwquest_" + std::to_string(::getpid()));
-  bool clean = true;
-  for (int i = 2; i < argc; ++i) clean = CheckFile(argv[i], scratch) && clean;
-  fs::remove_all(scratch, error);
+
+  // The game's folders: wanted by everything but a check of files alone.
+  AuthorFolders folders;
+  std::string error;
+  const bool found = FindAuthorFolders(argv[0], dir, folders, error);
+  if (!found && command != "check") {
+    std::fprintf(stderr, "kwquest: %s\n", error.c_str());
+    return Unusable;
+  }
+  if (!dir.empty() && !fs::is_directory(dir)) {
+    std::fprintf(stderr, "kwquest: %s is no folder\n", dir.c_str());
+    return Unusable;
+  }
+
+  Scratch scratch;
+  int status = Clean;
+  if (command == "check") {
+    for (const std::string& quest : words) {
+      status = std::max(status, CheckOne(quest, found ? &folders : nullptr, scratch));
+    }
+  } else if (command == "new") {
+    std::string message;
+    const bool made = NewQuest(folders, words[0], from, title, message);
+    std::fprintf(made ? stdout : stderr, "%s%s\n", made ? "" : "kwquest: ", message.c_str());
+    status = made ? Clean : Faulty;
+  } else if (command == "render") {
+    status = Render(folders, words[0], words[1], scratch);
+  } else {
+    std::vector<std::string> lines;
+    const bool restored = RestoreQuests(folders, words.empty() ? "" : words[0], lines);
+    for (const std::string& line : lines) std::printf("%s\n", line.c_str());
+    status = restored ? Clean : Faulty;
+  }
   std::fflush(stdout);
-  return clean ? 0 : 1;
+  return status;
 }
