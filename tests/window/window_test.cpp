@@ -3,6 +3,7 @@
 // SDL's queue as the system puts them there.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -306,6 +307,35 @@ TEST_F(WindowTest, ClosingTheWindowEndsCleanly) {
   ASSERT_FALSE(machine::DspWrites().empty());
   EXPECT_EQ(machine::DspWrites().back(), 0xDA) << "the card's output was ended";
   EXPECT_EQ(sdlhost::CurrentAudioState(), sdlhost::AudioState::Closed);
+}
+
+// A run-time error in the graphics mode (here a screenshot that cannot be written, under a
+// limit on file sizes) ends the program on the text screen, with the error's line on it.
+TEST_F(WindowTest, ARuntimeErrorInGraphicsEndsOnTheTextScreen) {
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  static struct rlimit was;
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &was), 0);
+  g_steps = {{AtKeyWait(), Press("Down")},
+             {AtKeyWait(), Press("Return")},  // EDIT QUEST
+             {AtKeyWait(), Press("Return")},  // the first of the library
+             {[](machine::PollKind kind) {
+                return kind == machine::PollKind::Mouse && machine::Mouse().maxX == 2500;
+              },
+              [] {
+                struct rlimit small = was;
+                small.rlim_cur = 65536;
+                ::setrlimit(RLIMIT_FSIZE, &small);
+                sdlhost::InjectKey("s");  // a screenshot of 1.4 MB
+              }}};
+  const int status = Run();
+  ::setrlimit(RLIMIT_FSIZE, &was);
+  EXPECT_EQ(status, 101) << "the disk write error";
+  EXPECT_EQ(g_next, g_steps.size());
+  EXPECT_EQ(machine::CurrentMode(), 3);
+  std::string screen;
+  for (int i = 0; i < 2000; ++i) screen += char(machine::TextMemory()[2 * i]);
+  EXPECT_NE(screen.find("Setting video-mode..."), std::string::npos) << screen;
+  EXPECT_NE(screen.find("Runtime error 101"), std::string::npos) << screen;
 }
 
 // Without any audio device the game says so in one line and plays on.

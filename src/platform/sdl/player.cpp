@@ -4,6 +4,7 @@
 #include <SDL.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +15,7 @@
 
 #include "kwreplay/dump.h"
 #include "platform/machine.h"
+#include "platform/machine_video.h"
 #include "platform/record.h"
 #include "platform/sdl/audio.h"
 #include "platform/sdl/folders.h"
@@ -217,6 +219,14 @@ int RunPlayer(int argc, char** argv) {
   }
   if (!scratch.empty()) std::filesystem::remove_all(scratch, ec);
 
+  // A program that stops with an error in a graphics mode wrote its last words into the text
+  // screen no one saw: the window turns to it, as a PC's monitor would once the mode is set
+  // back, with those words kept.
+  if (status != 0 && machine::CurrentMode() != 3) {
+    std::vector<uint8_t> words(machine::TextMemory(), machine::TextMemory() + 4000);
+    machine::BiosSetMode(3);
+    std::copy(words.begin(), words.end(), machine::TextMemory());
+  }
   // A program that ends on the text screen with an error, or that never got past it, leaves
   // its last words there for the player to read.
   if (!machine::CloseRequested() && !invisible && machine::CurrentMode() == 3 &&
