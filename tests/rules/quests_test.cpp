@@ -116,8 +116,10 @@ TEST_F(QuestReplayTest, TheMillCellarIsWon) {
 }
 
 TEST_F(QuestReplayTest, TheCellarsOfGreyholdAreWon) {
-  // The campaign's own winning script, played here with both first quests in the library.
-  const Dump d = Play(std::string(KW_QUEST_SCRIPTS) + "/GREYHOLD.txt");
+  // The campaign's own winning script, which takes the first quest of the library: here the
+  // library holds Greyhold alone.
+  fs::remove(folder_ / "QUESTS" / "01TUTOR.QST");
+  const Dump d = Play(std::string(KW_QUEST_SCRIPTS) + "/04GREYHO.txt");
   EXPECT_EQ(d.Number("QuestEndState"), 3);
   EXPECT_EQ(d.Where(1), (std::pair{21, 5}));  // beside the postern stair
   EXPECT_EQ(d.Entity(1, "BlueKeys"), 1);      // taken from the troll
