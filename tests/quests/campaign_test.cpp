@@ -97,7 +97,7 @@ const Campaign Quests[] = {
     {"01TUTOR", "09:30:00.00", "", ""},
     {"02SEWERS", "09:30:00.00", "trap.json", "You notice a trap mechanism on the target."},
     {"03SMUGGL", "09:30:00.00", "grooves.json", "You notice suspicious grooves in a wall."},
-    {"04GREYHO", "12:00:00.00", "", ""},
+    {"04GREYHO", "12:00:00.00", "grooves.json", "You notice suspicious grooves in a wall."},
     {"05LIBRAR", "09:30:00.00", "", ""},
     {"06VAULT", "09:30:00.00", "", ""},
     {"07ICEHAL", "09:30:00.00", "", ""},
