@@ -99,7 +99,7 @@ const Campaign Quests[] = {
     {"03SMUGGL", "09:30:00.00", "grooves.json", "You notice suspicious grooves in a wall."},
     {"04GREYHO", "12:00:00.00", "grooves.json", "You notice suspicious grooves in a wall."},
     {"05LIBRAR", "09:30:00.00", "", ""},
-    {"06VAULT", "09:30:00.00", "", ""},
+    {"06VAULT", "09:30:00.00", "grooves.json", "You notice suspicious grooves in a wall."},
     {"07ICEHAL", "09:30:00.00", "", ""},
     {"08WARCAM", "09:30:00.00", "totem.json", "You notice a trap mechanism on the target."},
     {"09CRYPT", "09:30:00.00", "", ""},
