@@ -13,8 +13,8 @@
 
 namespace {
 
-const char* const Names[] = {"TUTORIAL", "GREYHOLD", "SEWERS", "SMUGGLER", "LIBRARY",
-                             "VAULT",    "ICEHALLS", "CRYPT",  "WARCAMP",  "FORGE"};
+const char* const Names[] = {"01TUTOR",  "02SEWERS", "03SMUGGL", "04GREYHO", "05LIBRAR",
+                             "06VAULT",  "07ICEHAL", "08WARCAM", "09CRYPT",  "10FORGE"};
 
 std::string Shipped(const std::string& name) {
   return ReadWhole(std::string(KW_QUESTS) + "/" + name + ".QST");

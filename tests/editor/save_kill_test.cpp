@@ -49,14 +49,14 @@ class SaveKillTest : public FolderTest {
     for (const char* d : {"GRAPHICS", "SOUND"}) {
       fs::create_directory_symlink(fs::path(KW_GAME_DIR) / d, folder_ / d);
     }
-    old_ = ReadWhole((fs::path(KW_GAME_DIR) / "QUESTS" / "TUTORIAL.QST").string());
+    old_ = ReadWhole((fs::path(KW_GAME_DIR) / "QUESTS" / "01TUTOR.QST").string());
     ASSERT_FALSE(old_.empty());
   }
 
   // QUESTS holds the quest as it was, and nothing else.
   void Reset() {
     fs::remove_all(folder_ / "QUESTS");
-    Put("QUESTS/TUTORIAL.QST", old_);
+    Put("QUESTS/01TUTOR.QST", old_);
   }
 
   std::string Script(const std::string& name, const std::string& text) {
@@ -84,9 +84,9 @@ class SaveKillTest : public FolderTest {
     RunReplay({"--dir", folder_.string(), "--script", script});
     const std::string dump = ReadWhole((folder_ / "after.json").string());
     const std::vector<std::string> lines = DumpStrings(dump, "MessageLines");
-    EXPECT_NE(dump.find("\"QuestFileName\": \"TUTORIAL\""), std::string::npos) << what;
+    EXPECT_NE(dump.find("\"QuestFileName\": \"01TUTOR\""), std::string::npos) << what;
     EXPECT_NE(std::find(lines.begin(), lines.end(), "Map data loaded."), lines.end()) << what;
-    return ReadWhole((folder_ / "QUESTS" / "TUTORIAL.QST").string());
+    return ReadWhole((folder_ / "QUESTS" / "01TUTOR.QST").string());
   }
 
   std::string old_;
@@ -143,9 +143,9 @@ TEST_F(SaveKillTest, AKillAtAnyFileCallOfASaveLeavesTheQuestWhole) {
   Reset();
   const std::string save = Script("save.txt", OpenEditor + PaintAndSave + LeaveEditor);
   ASSERT_EQ(std::system(Command(ReplayArguments(save)).c_str()) >> 8, 3);
-  const std::string saved = ReadWhole((folder_ / "QUESTS" / "TUTORIAL.QST").string());
+  const std::string saved = ReadWhole((folder_ / "QUESTS" / "01TUTOR.QST").string());
   ASSERT_NE(saved, old_);
-  ASSERT_EQ(ReadWhole((folder_ / "QUESTS" / "TUTORIAL.BAK").string()), old_);
+  ASSERT_EQ(ReadWhole((folder_ / "QUESTS" / "01TUTOR.BAK").string()), old_);
 
   Reset();
   const std::string trace = (folder_ / "trace.txt").string();
@@ -197,7 +197,7 @@ TEST_F(SaveKillTest, AKillAtARandomMomentLeavesTheQuestWhole) {
     Reset();
     const std::string script = Script("saves.txt", OpenEditor + body + LeaveEditor);
     ASSERT_EQ(std::system(Command(ReplayArguments(script)).c_str()) >> 8, 3);
-    versions.insert(ReadWhole((folder_ / "QUESTS" / "TUTORIAL.QST").string()));
+    versions.insert(ReadWhole((folder_ / "QUESTS" / "01TUTOR.QST").string()));
   }
   ASSERT_EQ(versions.size(), size_t(Saves + 1));
 

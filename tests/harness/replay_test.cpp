@@ -126,7 +126,7 @@ TEST_F(ReplayTest, EveryCampaignRunPlaysBackTheSameFromItsRecording) {
     std::filesystem::create_directories(folder_ / "QUESTS");
     std::filesystem::copy_file(std::filesystem::path(KW_QUESTS) / (quest + ".QST"),
                                folder_ / "QUESTS" / (quest + ".QST"));
-    const std::string clock = quest == "GREYHOLD" ? "12:00:00.00" : "09:30:00.00";
+    const std::string clock = quest == "04GREYHO" ? "12:00:00.00" : "09:30:00.00";
     const std::string rec = (folder_ / "run.rec").string();
     ReplayResult ran =
         RunReplay({"--dir", folder_.string(), "--script", entry.path().string(), "--clock", clock,

@@ -81,9 +81,11 @@ TEST_F(InstallTest, TheInstalledGameRunsFromAnyFolderAndWritesOnlyThePlayersFold
   const fs::path prefix = root_ / "prefix", home = root_ / "home", elsewhere = root_ / "elsewhere";
   fs::create_directories(home);
   fs::create_directories(elsewhere);
-  // A quest of the player's own under a shipped quest's name stays the player's.
+  // A quest of the player's own under a shipped quest's name stays the player's, and so does
+  // a quest an earlier version shipped under a name no longer shipped.
   fs::create_directories(home / ".local/share/kryptwalk/QUESTS");
-  std::ofstream(home / ".local/share/kryptwalk/QUESTS/CRYPT.QST") << "mine";
+  std::ofstream(home / ".local/share/kryptwalk/QUESTS/10FORGE.QST") << "mine";
+  std::ofstream(home / ".local/share/kryptwalk/QUESTS/CRYPT.QST") << "the crypt as it was";
   const std::string before = Listing(prefix);
   // Told to close after a while (SDL makes an interrupt the window's close button).
   Result run = Shell("cd " + ShellQuote(elsewhere.string()) + " && env -u XDG_DATA_HOME -u " +
@@ -97,10 +99,11 @@ TEST_F(InstallTest, TheInstalledGameRunsFromAnyFolderAndWritesOnlyThePlayersFold
       << "the installed game has its card: " << run.output;
   EXPECT_NE(run.output.find("Setting video-mode..."), std::string::npos) << run.output;
   const fs::path quests = home / ".local/share/kryptwalk/QUESTS";
-  for (const char* quest : {"TUTORIAL.QST", "FORGE.QST", "GREYHOLD.QST"}) {
+  for (const char* quest : {"01TUTOR.QST", "04GREYHO.QST", "09CRYPT.QST"}) {
     EXPECT_TRUE(fs::exists(quests / quest)) << quest;
   }
-  EXPECT_EQ(ReadWhole((quests / "CRYPT.QST").string()), "mine");
+  EXPECT_EQ(ReadWhole((quests / "10FORGE.QST").string()), "mine");
+  EXPECT_EQ(ReadWhole((quests / "CRYPT.QST").string()), "the crypt as it was");
   EXPECT_TRUE(fs::exists(home / ".config/kryptwalk/kryptwalk.ini")) << "the window was kept";
   EXPECT_EQ(Listing(prefix), before) << "nothing under the prefix changed";
   EXPECT_TRUE(fs::is_empty(elsewhere)) << "nothing in the folder it was started in";
@@ -131,14 +134,14 @@ TEST_F(InstallTest, TheInstalledAuthorsToolWritesThePlayersFolder) {
       "cd " + ShellQuote(elsewhere.string()) +
       " && env -u XDG_DATA_HOME -u KRYPTWALK_DATA HOME=" + ShellQuote(home.string()) + " " +
       Leaks() + " " + ShellQuote((prefix / "bin" / "kwquest").string());
-  Result made = Shell(env + " new MINE --from TUTORIAL --title Mine");
+  Result made = Shell(env + " new MINE --from 01TUTOR --title Mine");
   EXPECT_EQ(made.status, 0) << made.output;
   const fs::path quests = home / ".local/share/kryptwalk/QUESTS";
   EXPECT_TRUE(fs::exists(quests / "MINE.QST")) << made.output;
-  Result restored = Shell(env + " restore TUTORIAL");
+  Result restored = Shell(env + " restore 01TUTOR");
   EXPECT_EQ(restored.status, 0) << restored.output;
-  EXPECT_EQ(ReadWhole((quests / "TUTORIAL.QST").string()),
-            ReadWhole((prefix / "share/kryptwalk/QUESTS/TUTORIAL.QST").string()));
+  EXPECT_EQ(ReadWhole((quests / "01TUTOR.QST").string()),
+            ReadWhole((prefix / "share/kryptwalk/QUESTS/01TUTOR.QST").string()));
   Result drawn = Shell(env + " render MINE map.bmp");
   EXPECT_EQ(drawn.status, 0) << drawn.output;
   EXPECT_TRUE(fs::exists(elsewhere / "map.bmp"));
@@ -211,7 +214,7 @@ TEST_F(InstallTest, ThePackageHoldsTheGame) {
   for (const std::string& f : std::vector<std::string>{
            "./usr/games/kryptwalk", "./usr/games/kwquest", "./usr/share/kryptwalk/GRAPHICS/GUI1",
            "./usr/share/kryptwalk/GRAPHICS/antique.fnt", "./usr/share/kryptwalk/SOUND/click.wav",
-           "./usr/share/kryptwalk/QUESTS/TUTORIAL.QST",
+           "./usr/share/kryptwalk/QUESTS/01TUTOR.QST",
            "./usr/share/applications/" + id + ".desktop",
            "./usr/share/metainfo/" + id + ".metainfo.xml",
            "./usr/share/icons/hicolor/256x256/apps/" + id + ".png",

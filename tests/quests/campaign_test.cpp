@@ -85,7 +85,7 @@ TEST_P(CampaignTest, TheScriptWinsTheQuest) {
 // Fair is also that carelessness loses: the briefing warns against drinking, and a party that
 // drinks from the black chalice one after the other is lost before a monster moves.
 TEST_F(CampaignTest, ACarelessPartyLosesTheCrypt) {
-  const ReplayResult result = Play("CRYPT", "09:30:00.00", "CRYPT_careless");
+  const ReplayResult result = Play("09CRYPT", "09:30:00.00", "09CRYPT_careless");
   ASSERT_EQ(result.status, 0) << result.output;
   const std::string defeat = Get("defeat.json");
   EXPECT_EQ(DumpNumbers(defeat, "QuestEndState"), std::vector<long>{QuestLost});
@@ -95,16 +95,16 @@ TEST_F(CampaignTest, ACarelessPartyLosesTheCrypt) {
 }
 
 const Campaign Quests[] = {
-    {"TUTORIAL", "09:30:00.00", "", ""},
-    {"GREYHOLD", "12:00:00.00", "", ""},
-    {"SEWERS", "09:30:00.00", "trap.json", "You notice a trap mechanism on the target."},
-    {"SMUGGLER", "09:30:00.00", "grooves.json", "You notice suspicious grooves in a wall."},
-    {"LIBRARY", "09:30:00.00", "", ""},
-    {"VAULT", "09:30:00.00", "", ""},
-    {"ICEHALLS", "09:30:00.00", "", ""},
-    {"CRYPT", "09:30:00.00", "", ""},
-    {"WARCAMP", "09:30:00.00", "totem.json", "You notice a trap mechanism on the target."},
-    {"FORGE", "09:30:00.00", "", ""},
+    {"01TUTOR", "09:30:00.00", "", ""},
+    {"02SEWERS", "09:30:00.00", "trap.json", "You notice a trap mechanism on the target."},
+    {"03SMUGGL", "09:30:00.00", "grooves.json", "You notice suspicious grooves in a wall."},
+    {"04GREYHO", "12:00:00.00", "grooves.json", "You notice suspicious grooves in a wall."},
+    {"05LIBRAR", "09:30:00.00", "", ""},
+    {"06VAULT", "09:30:00.00", "grooves.json", "You notice suspicious grooves in a wall."},
+    {"07ICEHAL", "09:30:00.00", "", ""},
+    {"08WARCAM", "09:30:00.00", "totem.json", "You notice a trap mechanism on the target."},
+    {"09CRYPT", "09:30:00.00", "", ""},
+    {"10FORGE", "09:30:00.00", "", ""},
 };
 
 // Together the quests use every mechanism of the rules at least once.

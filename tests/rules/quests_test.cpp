@@ -117,15 +117,23 @@ TEST_F(QuestReplayTest, TheMillCellarIsWon) {
 }
 
 TEST_F(QuestReplayTest, TheCellarsOfGreyholdAreWon) {
-  // The campaign's own winning script, played here with both first quests in the library.
-  const Dump d = Play(std::string(KW_QUEST_SCRIPTS) + "/GREYHOLD.txt");
+  // The campaign's own winning script, which takes the first quest of the library: here the
+  // library holds Greyhold alone.
+  fs::remove(folder_ / "QUESTS" / "01TUTOR.QST");
+  const Dump d = Play(std::string(KW_QUEST_SCRIPTS) + "/04GREYHO.txt");
   EXPECT_EQ(d.Number("QuestEndState"), QuestWon);
-  EXPECT_EQ(d.Where(1), (std::pair{21, 5}));  // beside the postern stair
-  EXPECT_EQ(d.Entity(1, "BlueKeys"), 1);      // taken from the troll
-  EXPECT_EQ(d.Entity(22, "Kind"), KindObject);
-  EXPECT_EQ(d.Where(22), (std::pair{-1, -1}));
-  EXPECT_EQ(d.Cell("DoorLayer", 20, 11) >> 4, 1);  // the blue door is a plain one now
-  EXPECT_EQ(d.Entity(18, "Kind"), KindObject);     // the bat in the corridor
+  EXPECT_EQ(d.Where(1), (std::pair{20, 4}));  // beside the postern stair
+  EXPECT_EQ(d.Entity(2, "BlueKeys"), 1);      // from the chest in the treasury
+  EXPECT_EQ(d.Entity(14, "Kind"), KindScenery);         // ... which stands open
+  EXPECT_EQ(d.Cell("DoorLayer", 10, 9) & 15, 1);   // the red door is a plain one now
+  EXPECT_EQ(d.Cell("DoorLayer", 18, 8) & 15, 1);   // so is the blue door of the secret passage
+  EXPECT_EQ(d.Cell("DoorLayer", 20, 11) >> 4, 4);  // the crypt's blue door was never opened
+  EXPECT_EQ(d.Cell("DoorLayer", 15, 8) & 15, 8);   // the secret door stays one
+  for (int killed : {9, 10, 11, 17, 22, 30}) {     // the cultist, goblins, spider, troll, skeleton
+    EXPECT_EQ(d.Entity(killed, "Kind"), KindObject) << killed;
+    EXPECT_EQ(d.Where(killed), (std::pair{-1, -1})) << killed;
+  }
+  EXPECT_EQ(d.Entity(18, "Kind"), KindMonster);  // the bat in the corridor to the crypt never woke
   for (int hero = 1; hero <= 4; ++hero) EXPECT_EQ(d.Entity(hero, "Kind"), KindHero);
 }
 

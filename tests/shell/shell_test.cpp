@@ -122,7 +122,7 @@ TEST_F(ShellTest, TheMonsterAiEntry) {
 TEST_F(ShellTest, KeysInfoAndTheBriefingWithoutPrompt) {
   // KEYS, INFO, then a quest's briefing through the game menu.
   Run("wait 300 Down Down Down Enter dump d1.json Down Enter dump d2.json "
-      "Up Up Up Up Enter Down Enter wait 100 Enter wait 300 Space wait 300 Esc Down Down Down "
+      "Up Up Up Up Enter Enter wait 100 Enter wait 300 Space wait 300 Esc Down Down Down "
       "Enter "
       "dump d3.json");
   auto keys = DumpStrings(Dump("d1.json"), "MessageLines");

@@ -252,7 +252,7 @@ def wait_until(condition, timeout=10):
 # --- the checks -------------------------------------------------------------------------
 
 SHIPPED = sorted(n for n in os.listdir(os.path.join(GAME_DIR, 'QUESTS')) if n.endswith('.QST'))
-TUTORIAL = SHIPPED.index('TUTORIAL.QST')
+TUTORIAL = SHIPPED.index('01TUTOR.QST')
 
 
 class Checks:
@@ -327,7 +327,7 @@ class Checks:
         screens = native_screens(self.scratch, steps, SHIPPED)
         self.open_page()
         wait_for_screen(self.driver, *screens[0])
-        shipped = open(os.path.join(GAME_DIR, 'QUESTS', 'TUTORIAL.QST'), 'rb').read()
+        shipped = open(os.path.join(GAME_DIR, 'QUESTS', '01TUTOR.QST'), 'rb').read()
         for (keys, _), screen in zip(steps[1:3], screens[1:3]):
             press(self.driver, keys)
             wait_for_screen(self.driver, *screen)
@@ -364,14 +364,14 @@ class Checks:
         self.driver.refresh()
         wait_for_screen(self.driver, *screens[0])
         files = stored_files(self.driver)
-        saved = files.get('/player/QUESTS/TUTORIAL.QST')
-        backup = files.get('/player/QUESTS/TUTORIAL.BAK')
+        saved = files.get('/player/QUESTS/01TUTOR.QST')
+        backup = files.get('/player/QUESTS/01TUTOR.BAK')
         self.check('after a reload the saved quest is in storage, not the shipped one',
                    saved is not None and saved != shipped)
         self.check('after a reload its backup is the quest as it was', backup == shipped)
-        listed = wait_until(lambda: 'TUTORIAL.BAK' in listed_quests(self.driver), 5)
+        listed = wait_until(lambda: '01TUTOR.BAK' in listed_quests(self.driver), 5)
         self.check('the page lists both for download',
-                   listed and 'TUTORIAL.QST' in listed_quests(self.driver),
+                   listed and '01TUTOR.QST' in listed_quests(self.driver),
                    str(listed_quests(self.driver)))
         return saved
 
@@ -380,9 +380,9 @@ class Checks:
         def blocked(folder):
             # The quest as the browser keeps it, and a folder where its new version goes: the
             # game's writer cannot make it.
-            with open(os.path.join(folder, 'QUESTS', 'TUTORIAL.QST'), 'wb') as f:
+            with open(os.path.join(folder, 'QUESTS', '01TUTOR.QST'), 'wb') as f:
                 f.write(saved)
-            os.makedirs(os.path.join(folder, 'QUESTS', 'TUTORIAL.QST.SAVING'))
+            os.makedirs(os.path.join(folder, 'QUESTS', '01TUTOR.QST.SAVING'))
         steps = [([], 300), (['Down', 'Enter'], 100), (['Down'] * TUTORIAL + ['Enter'], 300),
                  (['Right', 'Enter', 'Esc', 'Down', 'Enter'], 300)]
         screens = native_screens(self.scratch, steps, SHIPPED, blocked)
@@ -399,7 +399,7 @@ class Checks:
                    '%d pixels differ' % wrong)
         files = stored_files(self.driver)
         self.check('a refused write leaves the stored quest as it was',
-                   files.get('/player/QUESTS/TUTORIAL.QST') == saved and
+                   files.get('/player/QUESTS/01TUTOR.QST') == saved and
                    not any(p.endswith('.SAVING') for p in files))
 
     def bring_quests_in(self):
@@ -409,11 +409,11 @@ class Checks:
         wait_until(lambda: listed_quests(self.driver), 10)
         folder = os.path.join(self.scratch, 'incoming')
         os.makedirs(folder)
-        crypt = open(os.path.join(GAME_DIR, 'QUESTS', 'CRYPT.QST'), 'rb').read()
-        forge = open(os.path.join(GAME_DIR, 'QUESTS', 'FORGE.QST'), 'rb').read()
+        crypt = open(os.path.join(GAME_DIR, 'QUESTS', '09CRYPT.QST'), 'rb').read()
+        forge = open(os.path.join(GAME_DIR, 'QUESTS', '10FORGE.QST'), 'rb').read()
         with open(os.path.join(folder, 'my crypt.qst'), 'wb') as f:
             f.write(crypt)
-        with open(os.path.join(folder, 'Forge.QST'), 'wb') as f:
+        with open(os.path.join(folder, '10Forge.QST'), 'wb') as f:
             f.write(crypt)
         with open(os.path.join(folder, 'notes.qst'), 'wb') as f:
             f.write(b'Shopping: bread, milk.\r\n')
@@ -430,12 +430,12 @@ class Checks:
         self.check('a chosen quest goes into the library under its 8.3 name',
                    files.get('/player/QUESTS/MYCRYPT.QST') == crypt, said)
         self.driver.execute_script("document.getElementById('notice').textContent = '';")
-        said = choose('Forge.QST')
-        files = wait_until(lambda: '/player/QUESTS/FORGE.BAK' in stored_files(self.driver) and
+        said = choose('10Forge.QST')
+        files = wait_until(lambda: '/player/QUESTS/10FORGE.BAK' in stored_files(self.driver) and
                            stored_files(self.driver), 10) or {}
         self.check('a quest over a stored one keeps that one as its backup',
-                   files.get('/player/QUESTS/FORGE.QST') == crypt and
-                   files.get('/player/QUESTS/FORGE.BAK') == forge, said)
+                   files.get('/player/QUESTS/10FORGE.QST') == crypt and
+                   files.get('/player/QUESTS/10FORGE.BAK') == forge, said)
         self.driver.execute_script("document.getElementById('notice').textContent = '';")
         said = choose('notes.qst')
         time.sleep(0.5)

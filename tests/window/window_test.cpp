@@ -472,17 +472,17 @@ TEST_F(WindowTest, AnInstalledGameKeepsThePlayersWorkInThePlayersFolder) {
       all += entry.path().string() + ":" +
              (entry.is_regular_file() ? std::to_string(fs::file_size(entry.path())) : "") + "\n";
     }
-    return all + Get("installed/QUESTS/CRYPT.QST");
+    return all + Get("installed/QUESTS/01TUTOR.QST");
   };
   const std::string before = snapshot();
-  Put("data/kryptwalk/QUESTS/tutorial.qst", "the player's own");
+  Put("data/kryptwalk/QUESTS/10forge.qst", "the player's own");
   setenv("KRYPTWALK_DATA", data.c_str(), 1);
   fs::create_directories(folder_ / "elsewhere");
   fs::current_path(folder_ / "elsewhere");
   static int before_cell = -1, painted = -1;
   g_steps = {{AtKeyWait(), Press("Down")},
              {AtKeyWait(), Press("Return")},  // EDIT QUEST
-             {AtKeyWait(), Press("Return")},  // CRYPT, the first of the library
+             {AtKeyWait(), Press("Return")},  // 01TUTOR, the first of the library
              {[](machine::PollKind kind) {
                 return kind == machine::PollKind::Mouse && machine::Mouse().maxX == 2500;
               },
@@ -505,11 +505,11 @@ TEST_F(WindowTest, AnInstalledGameKeepsThePlayersWorkInThePlayersFolder) {
   EXPECT_EQ(g_next, g_steps.size());
   EXPECT_NE(painted, before_cell);
   const fs::path quests = folder_ / "data" / "kryptwalk" / "QUESTS";
-  EXPECT_TRUE(fs::exists(quests / "FORGE.QST")) << "the shipped quests are copied in";
-  EXPECT_EQ(Get("data/kryptwalk/QUESTS/tutorial.qst"), "the player's own");
-  EXPECT_FALSE(fs::exists(quests / "TUTORIAL.QST"));
-  EXPECT_TRUE(fs::exists(quests / "CRYPT.BAK")) << "saved in the player's folder";
-  EXPECT_NE(Get("data/kryptwalk/QUESTS/CRYPT.QST"), Get("installed/QUESTS/CRYPT.QST"));
+  EXPECT_TRUE(fs::exists(quests / "09CRYPT.QST")) << "the shipped quests are copied in";
+  EXPECT_EQ(Get("data/kryptwalk/QUESTS/10forge.qst"), "the player's own");
+  EXPECT_FALSE(fs::exists(quests / "10FORGE.QST"));
+  EXPECT_TRUE(fs::exists(quests / "01TUTOR.BAK")) << "saved in the player's folder";
+  EXPECT_NE(Get("data/kryptwalk/QUESTS/01TUTOR.QST"), Get("installed/QUESTS/01TUTOR.QST"));
   EXPECT_EQ(snapshot(), before) << "nothing under the installed data changed";
 }
 
@@ -533,7 +533,7 @@ TEST_F(WindowTest, ASessionRecordedInTheWindowPlaysTheSameHeadless) {
   static int painted = -1;
   g_steps = {{AtKeyWait(), Press("Down")},
              {AtKeyWait(), Press("Return")},  // EDIT QUEST
-             {AtKeyWait(), Press("Return")},  // CRYPT
+             {AtKeyWait(), Press("Return")},  // 01TUTOR
              {[](machine::PollKind kind) {
                 return kind == machine::PollKind::Mouse && machine::Mouse().maxX == 2500;
               },
@@ -565,7 +565,7 @@ TEST_F(WindowTest, ASessionRecordedInTheWindowPlaysTheSameHeadless) {
   EXPECT_NE(recorded.find("\"ExitCode\": 0"), std::string::npos);
   const std::string text = Get("session.rec");
   EXPECT_EQ(text.rfind("kryptwalk recording 1\nversion " KW_VERSION "\n", 0), 0u);
-  EXPECT_NE(text.find("file QUESTS\\\\CRYPT.QST "), std::string::npos);
+  EXPECT_NE(text.find("file QUESTS\\\\01TUTOR.QST "), std::string::npos);
   EXPECT_NE(text.find(" k 1c0d"), std::string::npos) << "the Enter key";
   EXPECT_NE(text.find(" m "), std::string::npos) << "the mouse";
   EXPECT_NE(text.find(" c\n"), std::string::npos) << "the close";
@@ -617,9 +617,9 @@ void ScriptEvents(machine::PollKind) {
 // queue, on a clock like the harness's), recorded: played back, it comes to the same victory.
 TEST_F(WindowTest, AQuestWonInTheWindowPlaysBackToTheSameVictory) {
   for (const auto& entry : fs::directory_iterator(folder_ / "QUESTS")) {
-    if (entry.path().filename() != "TUTORIAL.QST") fs::remove(entry.path());
+    if (entry.path().filename() != "01TUTOR.QST") fs::remove(entry.path());
   }
-  std::ifstream in(std::string(KW_QUEST_SCRIPTS) + "/TUTORIAL.txt");
+  std::ifstream in(std::string(KW_QUEST_SCRIPTS) + "/01TUTOR.txt");
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   std::string error;
   ASSERT_TRUE(headless::ParseScript(text, g_script, error)) << error;

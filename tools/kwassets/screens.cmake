@@ -9,7 +9,7 @@ file(REMOVE_RECURSE ${run})
 file(MAKE_DIRECTORY ${run}/QUESTS)
 file(CREATE_LINK ${GAME}/GRAPHICS ${run}/GRAPHICS SYMBOLIC)
 file(CREATE_LINK ${GAME}/SOUND ${run}/SOUND SYMBOLIC)
-file(COPY ${SOURCE}/quests/VAULT.QST DESTINATION ${run}/QUESTS)
+file(COPY ${SOURCE}/quests/06VAULT.QST DESTINATION ${run}/QUESTS)
 
 # Plays the script from the clock given; the harness ends when the script is used up (3).
 function(take clock script)
@@ -27,11 +27,12 @@ endfunction()
 take(09:00:01.00 "wait 100 Enter wait 50 screen ${SHEETS}/title1.bmp")
 take(09:00:00.00 "wait 100 screen ${SHEETS}/title2.bmp")
 
-# The Vault's campaign script, halfway: four rooms seen, heroes and monsters on the board.
-file(READ ${SOURCE}/tests/quests/VAULT.txt text)
+# The Vault's campaign script, halfway: four rooms seen (the vault through the spyhole), heroes
+# and monsters on the board.
+file(READ ${SOURCE}/tests/quests/06VAULT.txt text)
 string(REPLACE ";" "," text "${text}")  # only comments hold one
 string(REPLACE "\n" ";" lines "${text}")
-list(SUBLIST lines 0 110 lines)
+list(SUBLIST lines 0 49 lines)
 list(FILTER lines EXCLUDE REGEX "dump ")
 string(JOIN "\n" script ${lines})
 take(09:30:00.00 "${script}\nwait 600 screen ${SHEETS}/screen.bmp")
