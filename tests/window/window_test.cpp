@@ -3,12 +3,12 @@
 // SDL's queue as the system puts them there.
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -309,12 +309,10 @@ TEST_F(WindowTest, ClosingTheWindowEndsCleanly) {
   EXPECT_EQ(sdlhost::CurrentAudioState(), sdlhost::AudioState::Closed);
 }
 
-// A run-time error in the graphics mode (here a screenshot that cannot be written, under a
-// limit on file sizes) ends the program on the text screen, with the error's line on it.
+// A run-time error in the graphics mode (here a screenshot whose name a folder holds) ends the
+// program on the text screen, with the error's line on it.
 TEST_F(WindowTest, ARuntimeErrorInGraphicsEndsOnTheTextScreen) {
   setenv("SDL_AUDIODRIVER", "dummy", 1);
-  static struct rlimit was;
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &was), 0);
   g_steps = {{AtKeyWait(), Press("Down")},
              {AtKeyWait(), Press("Return")},  // EDIT QUEST
              {AtKeyWait(), Press("Return")},  // the first of the library
@@ -322,20 +320,24 @@ TEST_F(WindowTest, ARuntimeErrorInGraphicsEndsOnTheTextScreen) {
                 return kind == machine::PollKind::Mouse && machine::Mouse().maxX == 2500;
               },
               [] {
-                struct rlimit small = was;
-                small.rlim_cur = 65536;
-                ::setrlimit(RLIMIT_FSIZE, &small);
-                sdlhost::InjectKey("s");  // a screenshot of 1.4 MB
+                // The screenshot is named from the time of day: kwHHMMSS.bmp.
+                for (uint32_t second = machine::ClockHundredths() / 100, n = 0; n < 10; ++n) {
+                  const uint32_t t = (second + n) % 86400;
+                  char name[16];
+                  std::snprintf(name, sizeof name, "kw%02u%02u%02u.bmp", t / 3600, t / 60 % 60,
+                                t % 60);
+                  fs::create_directory(name);
+                }
+                sdlhost::InjectKey("s");
               }}};
   const int status = Run();
-  ::setrlimit(RLIMIT_FSIZE, &was);
-  EXPECT_EQ(status, 101) << "the disk write error";
+  EXPECT_EQ(status, 5) << "access denied";
   EXPECT_EQ(g_next, g_steps.size());
   EXPECT_EQ(machine::CurrentMode(), 3);
   std::string screen;
   for (int i = 0; i < 2000; ++i) screen += char(machine::TextMemory()[2 * i]);
   EXPECT_NE(screen.find("Setting video-mode..."), std::string::npos) << screen;
-  EXPECT_NE(screen.find("Runtime error 101"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("Runtime error 5"), std::string::npos) << screen;
 }
 
 // Without any audio device the game says so in one line and plays on.
