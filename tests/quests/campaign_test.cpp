@@ -104,7 +104,7 @@ const Campaign Quests[] = {
     {"07ICEHAL", "09:30:00.00", "", ""},
     {"08WARCAM", "09:30:00.00", "totem.json", "You notice a trap mechanism on the target."},
     {"09CRYPT", "09:30:00.00", "", ""},
-    {"10FORGE", "09:30:00.00", "", ""},
+    {"10FORGE", "09:30:00.00", "grooves.json", "You notice suspicious grooves in a wall."},
 };
 
 // Together the quests use every mechanism of the rules at least once.
