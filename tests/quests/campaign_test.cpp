@@ -3,6 +3,7 @@
 // beside this file and is played in a game folder whose library holds only its quest.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -92,6 +93,23 @@ TEST_F(CampaignTest, ACarelessPartyLosesTheCrypt) {
   for (long cell : DumpNumbers(defeat, "SpecialLayer")) {
     EXPECT_TRUE(cell < 1 || cell > 4) << "a hero still stands";
   }
+}
+
+// The Glacier heart stands in a niche that a hero enters on purpose; touching it loses the quest
+// at once, with the heroes still standing and monsters left.
+TEST_F(CampaignTest, TouchingTheGlacierHeartLosesTheFrostHalls) {
+  const ReplayResult result = Play("07ICEHAL", "09:30:00.00", "07ICEHAL_heart");
+  ASSERT_EQ(result.status, 0) << result.output;
+  const std::string defeat = Get("defeat.json");
+  EXPECT_EQ(DumpNumbers(defeat, "QuestEndState"), std::vector<long>{2});
+  const std::vector<std::string> lines = DumpStrings(defeat, "MessageLines");
+  EXPECT_NE(std::find(lines.begin(), lines.end(),
+                      "The Glacier heart cracks... and the glacier comes down on you all."),
+            lines.end());
+  std::set<long> standing;
+  for (long cell : DumpNumbers(defeat, "SpecialLayer")) standing.insert(cell);
+  EXPECT_TRUE(standing.count(1)) << "Hagen fell instead";
+  EXPECT_TRUE(standing.count(14)) << "the jarl is still there";
 }
 
 const Campaign Quests[] = {
