@@ -27,12 +27,12 @@ endfunction()
 take(09:00:01.00 "wait 100 Enter wait 50 screen ${SHEETS}/title1.bmp")
 take(09:00:00.00 "wait 100 screen ${SHEETS}/title2.bmp")
 
-# The Vault's campaign script, halfway: four rooms seen (the vault through the spyhole), heroes
+# The Vault's campaign script, to the spyhole: four rooms seen (the vault through it), heroes
 # and monsters on the board.
 file(READ ${SOURCE}/tests/quests/06VAULT.txt text)
 string(REPLACE ";" "," text "${text}")  # only comments hold one
 string(REPLACE "\n" ";" lines "${text}")
-list(SUBLIST lines 0 49 lines)
+list(SUBLIST lines 0 59 lines)
 list(FILTER lines EXCLUDE REGEX "dump ")
 string(JOIN "\n" script ${lines})
 take(09:30:00.00 "${script}\nwait 600 screen ${SHEETS}/screen.bmp")
