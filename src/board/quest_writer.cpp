@@ -87,11 +87,13 @@ void WriteQuest() {
   const std::string base = "QUESTS\\" + QuestFileName.str();
   const std::string bak = base + ".BAK", qst = base + ".QST";
   // The new version is written in full under this name, and flushed to the disk, before the
-  // old one is touched. No DOS name has two dots, so no file of the player's can be in the
-  // way, and the library never lists it; one left by a stopped save is removed first.
-  const std::string fresh = base + ".QST.SAVING";
+  // old one is touched; so is the new backup. No DOS name has two dots, so no file of the
+  // player's can be in the way, and the library never lists them; ones left by a stopped save
+  // are removed first.
+  const std::string fresh = base + ".QST.SAVING", freshBak = base + ".BAK.SAVING";
   RecoverInterruptedSaves();
   if (FileExists(fresh)) DeleteFile(fresh);
+  if (FileExists(freshBak)) DeleteFile(freshBak);
 
   DosFile old, out;
   if (OpenForReading(old, qst) != 0) return Failed();
@@ -113,11 +115,13 @@ void WriteQuest() {
     return Failed();
   }
 
-  // The previous version becomes the backup as a copy: the quest file stays where it is until
-  // the new version takes its place in one step, so that whenever the program is stopped the
-  // quest file is whole, old or new.
-  if (FileExists(bak)) DeleteFile(bak);
-  if (!WriteBackup(bak, previous) || ReplaceFile(fresh, qst) != 0) {
+  // The previous version becomes the backup as a copy, written in full beside the old backup
+  // and put in its place in one step; then the new version takes the quest file's place the
+  // same way. Whenever the program is stopped, the quest file and the backup are each whole:
+  // the quest old or new, the backup the one before or the previous version.
+  if (!WriteBackup(freshBak, previous) || ReplaceFile(freshBak, bak) != 0 ||
+      ReplaceFile(fresh, qst) != 0) {
+    if (FileExists(freshBak)) DeleteFile(freshBak);
     DeleteFile(fresh);
     return Failed();
   }

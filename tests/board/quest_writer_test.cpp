@@ -46,6 +46,7 @@ class WriterTest : public QuestTest {
     EXPECT_EQ(LastMessage(), "Error writing to files, no changes made!");
     EXPECT_EQ(Get("QUESTS/Q.QST"), old_);
     EXPECT_FALSE(std::filesystem::exists(folder_ / "QUESTS" / "Q.QST.SAVING"));
+    EXPECT_FALSE(std::filesystem::exists(folder_ / "QUESTS" / "Q.BAK.SAVING"));
   }
 
   std::string old_;
@@ -134,9 +135,9 @@ TEST_F(WriterTest, LowerCaseFilesAreSavedInPlace) {
     names.push_back(entry.path().filename().string());
   }
   std::sort(names.begin(), names.end());
-  // The quest keeps the name it had; the new backup is named as the program spells it.
-  EXPECT_EQ(names, (std::vector<std::string>{"Q.BAK", "q.qst"}));
-  EXPECT_EQ(Get("quests/Q.BAK"), Join(Header() + Record("Ann") + PlainMap(), "\n"));
+  // The quest and its backup keep the names they had.
+  EXPECT_EQ(names, (std::vector<std::string>{"q.bak", "q.qst"}));
+  EXPECT_EQ(Get("quests/q.bak"), Join(Header() + Record("Ann") + PlainMap(), "\n"));
   EXPECT_EQ(Get("quests/q.qst"), Expected(Header() + Record("Ann")));
 }
 
@@ -155,6 +156,14 @@ TEST_F(WriterTest, AFailureLeavesTheQuestAsItWas) {
   ExpectUntouched();
   EXPECT_EQ(Get("QUESTS/Q.BAK"), "older");
   ::chmod((folder_ / "QUESTS" / "Q.BAK").c_str(), 0644);
+
+  // The new backup cannot be written: the backup before stays as it was.
+  std::filesystem::create_directories(folder_ / "QUESTS" / "Q.BAK.SAVING");
+  WriteQuest();
+  EXPECT_EQ(LastMessage(), "Error writing to files, no changes made!");
+  EXPECT_EQ(Get("QUESTS/Q.QST"), old_);
+  EXPECT_EQ(Get("QUESTS/Q.BAK"), "older");
+  std::filesystem::remove(folder_ / "QUESTS" / "Q.BAK.SAVING");
 
   // (A disk that fills up while the new version is written: AFileSizeLimitIsAFailedWrite.)
 

@@ -53,11 +53,21 @@ class SaveKillTest : public FolderTest {
     ASSERT_FALSE(old_.empty());
   }
 
-  // QUESTS holds the quest as it was, and nothing else.
+  // QUESTS holds the quest as it was and a backup of an older version, and nothing else.
   void Reset() {
     fs::remove_all(folder_ / "QUESTS");
     Put("QUESTS/01TUTOR.QST", old_);
+    Put("QUESTS/01TUTOR.BAK", Older);
   }
+
+  // The backup after a stopped save: the one before, or the version the save started from.
+  void ExpectAWholeBackup(const std::string& what) {
+    const std::string bak = ReadWhole((folder_ / "QUESTS" / "01TUTOR.BAK").string());
+    EXPECT_TRUE(bak == Older || bak == old_)
+        << what << ": the backup holds " << bak.size() << " bytes";
+  }
+
+  static constexpr const char* Older = "| an older version of the quest\r\n";
 
   std::string Script(const std::string& name, const std::string& text) {
     Put(name, text);
@@ -171,6 +181,7 @@ TEST_F(SaveKillTest, AKillAtAnyFileCallOfASaveLeavesTheQuestWhole) {
     for (const std::string& a : ReplayArguments(save)) killed.push_back(a);
     int status = std::system(Command(killed).c_str());
     ASSERT_EQ(status >> 8, 128 + SIGKILL) << call.line;
+    ExpectAWholeBackup("killed at " + call.line);
     const std::string found = QuestAfterTheNextRun(call.line);
     EXPECT_TRUE(found == old_ || found == saved) << "killed at " << call.line;
     ++outcomes[found == old_ ? "old" : "new"];
@@ -233,6 +244,8 @@ TEST_F(SaveKillTest, AKillAtARandomMomentLeavesTheQuestWhole) {
     int status = 0;
     ::waitpid(pid, &status, 0);
     if (WIFSIGNALED(status)) ++interrupted;
+    const std::string bak = ReadWhole((folder_ / "QUESTS" / "01TUTOR.BAK").string());
+    EXPECT_TRUE(bak == Older || versions.count(bak)) << "random kill " << i << ": the backup";
     const std::string found = QuestAfterTheNextRun("random kill " + std::to_string(i));
     EXPECT_TRUE(versions.count(found)) << "random kill " << i;
     if (found != old_) ++changed;
