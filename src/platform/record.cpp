@@ -82,7 +82,9 @@ uint64_t TicksAt(uint64_t micros) {
   return micros * 1193180 / (65536ull * 1000000ull);
 }
 
-void Put(const std::string& line) {
+// `input`: a line of the player's (a key, the mouse, the close), on the disk at once, for the
+// program may wait long for the next one.
+void Put(const std::string& line, bool input = false) {
   if (!g_rec.file) return;
   std::fputs(line.c_str(), g_rec.file);
   std::fputc('\n', g_rec.file);
@@ -93,14 +95,16 @@ void Put(const std::string& line) {
     std::fprintf(g_rec.file, "%llu .\n", (unsigned long long)(g_rec.poll - g_rec.linePoll));
     g_rec.linePoll = g_rec.poll;
     std::fflush(g_rec.file);
+  } else if (input) {
+    std::fflush(g_rec.file);
   }
 }
 
 // A line of the current poll point.
-void PutEvent(const std::string& what) {
+void PutEvent(const std::string& what, bool input = false) {
   uint64_t polls = g_rec.poll - g_rec.linePoll;
   g_rec.linePoll = g_rec.poll;
-  Put(std::to_string(polls) + " " + what);
+  Put(std::to_string(polls) + " " + what, input);
 }
 
 void PutClock(uint64_t now) {
@@ -196,17 +200,18 @@ void RecordKey(uint16_t word) {
   if (!g_rec.file) return;
   std::string w = "k ";
   for (int shift = 12; shift >= 0; shift -= 4) w += hex[(word >> shift) & 15];
-  PutEvent(w);
+  PutEvent(w, true);
 }
 
 void RecordMouse(int x, int y, uint16_t buttons) {
   if (g_rec.file) {
-    PutEvent("m " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(buttons));
+    PutEvent("m " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(buttons),
+             true);
   }
 }
 
 void RecordClose() {
-  if (g_rec.file) PutEvent("c");
+  if (g_rec.file) PutEvent("c", true);
 }
 
 void RecordEnv(const std::string& name, const std::string& value) {

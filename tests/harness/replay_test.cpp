@@ -191,6 +191,26 @@ TEST(RecordingTest, ADamagedRecordingIsNamedByItsLine) {
             "the recording was made by Kryptwalk 1.0, this is 1.11: it would not play the same");
 }
 
+// What the player does is on the disk as soon as it is recorded: a program stopped dead while
+// it waits for the next key leaves a recording that holds every key, click and close so far.
+using RecordingFileTest = FolderTest;
+TEST_F(RecordingFileTest, ThePlayersInputIsOnTheDiskAtOnce) {
+  const std::string path = (folder_ / "session.rec").string();
+  std::string error;
+  ASSERT_TRUE(machine::StartRecording(path, KW_VERSION, error)) << error;
+  machine::PushKey(0x1C0D);
+  machine::SetMouseFromHost(5, 6, 1);
+  machine::RequestClose();
+  const std::string text = ReadWhole(path);  // as the file is while the program runs
+  machine::StopRecording(0);
+  EXPECT_NE(text.find(" k 1c0d\n"), std::string::npos) << text;
+  EXPECT_NE(text.find(" m 5 6 1\n"), std::string::npos) << text;
+  EXPECT_NE(text.find(" c\n"), std::string::npos) << text;
+  machine::SessionRecording rec;
+  EXPECT_TRUE(machine::ParseRecording(text, rec, error)) << error;
+  EXPECT_FALSE(rec.ended);
+}
+
 // A recording becomes a script of the harness: its keys at the hundredths they came.
 TEST(RecordingTest, ARecordingBecomesAScript) {
   const std::string dir = std::filesystem::temp_directory_path().string();

@@ -578,8 +578,24 @@ TEST_F(WindowTest, ASessionRecordedInTheWindowPlaysTheSameHeadless) {
              "' --dump '" + (folder_ / "played.json").string() + "'");
   EXPECT_EQ(status, 0) << output;
   EXPECT_EQ(Get("played.json"), recorded);
-  // A session without --record is kept as the last one.
+  // A session recorded on request is not also kept as the last one.
   EXPECT_FALSE(fs::exists(folder_ / "LASTRUN.REC"));
+}
+
+// Without --record the session is kept as the last run in the player's folder, in place of
+// the one before, and the harness plays it to the same end.
+TEST_F(WindowTest, EverySessionIsKeptAsTheLastRun) {
+  Put("LASTRUN.REC", "the session before");
+  ConfirmAnItemAndClose();
+  EXPECT_EQ(Run(), 0);
+  const std::string text = Get("LASTRUN.REC");
+  EXPECT_EQ(text.rfind("kryptwalk recording 1\nversion " KW_VERSION "\n", 0), 0u);
+  EXPECT_NE(text.find(" k 1c0d"), std::string::npos) << "the Enter key";
+  EXPECT_NE(text.find(" c\n"), std::string::npos) << "the close";
+  EXPECT_NE(text.find("\nend 0 "), std::string::npos);
+  auto [status, output] = Replay("--recording '" + (folder_ / "LASTRUN.REC").string() +
+                                 "' --dir '" + folder_.string() + "'");
+  EXPECT_EQ(status, 0) << output;
 }
 
 // The test's clock for a scripted session: as the harness's, a millisecond for every poll point
