@@ -272,7 +272,7 @@ TEST_F(CheckerTest, DamagedFilesAreNamed) {
        "warning map-ends-early: the map part ends early: 1527 of 1528 values and no \"| end of "
        "file.\" line (the reader "
        "takes the rest as 0: the file may have been cut short)"},
-      {"99 records", whole.substr(0, map) + crlf + whole.substr(map),
+      {"101 records", whole.substr(0, map) + crlf + whole.substr(map),
        "warning too-many-records: the file holds 101 entity records, more than 98: the reader "
        "stops after the 99th and "
        "never reads the map (saved from the editor, the board would be blank)"},

@@ -156,7 +156,7 @@ void Act(Reach& r, int i) {
   if (code > 0) {
     const int c = e.Effect[2], row = e.Effect[3];
     const bool onBoard = OnBoard(int16_t(c), int16_t(row));
-    const int target = onBoard ? row * BoardColumns + c : -1;
+    const int target = onBoard ? CellIndex(c, row) : -1;
     switch (code) {
       case EffectRedKey:
         r.red = true;

@@ -28,7 +28,7 @@ constexpr uint32_t MapSeed = 1;
 bool Hidden(int n) {
   if (n == 0) return false;
   if (n == InvisibleBlock || n > EntityCount) return true;
-  return Entities[n].Picture <= 0 || Entities[n].Picture > 42;
+  return Entities[n].Picture <= 0 || Entities[n].Picture > HighestPicture;
 }
 
 }  // namespace
@@ -60,20 +60,20 @@ bool RenderQuest(const std::string& name, picture::Rgba& map, std::string& error
   Bar(MapLeft, MapTop, MapRight, MapBottom);
   for (int16_t y = 0; y < BoardRows; ++y) {
     for (int16_t x = 0; x < BoardColumns; ++x) {
-      RandomSeed = MapSeed + uint32_t(y * BoardColumns + x);
+      RandomSeed = MapSeed + uint32_t(CellIndex(x, y));
       DrawFloorCell(x, y, 1);
     }
   }
   for (int16_t y = 0; y < BoardRows; ++y) {
     for (int16_t x = 0; x < BoardColumns; ++x) {
-      RandomSeed = MapSeed + uint32_t(y * BoardColumns + x);
+      RandomSeed = MapSeed + uint32_t(CellIndex(x, y));
       DrawCell(x, y, 1);
     }
   }
   // What stands in a cell without being drawn gets the editor's mark of a filled cell.
   for (int16_t y = 0; y < BoardRows; ++y) {
     for (int16_t x = 0; x < BoardColumns; ++x) {
-      if (Hidden(SpecialLayer[y * BoardColumns + x])) MarkBlockedCell(x, y);
+      if (Hidden(CellOf(SpecialLayer, x, y))) MarkBlockedCell(x, y);
     }
   }
 
