@@ -167,6 +167,15 @@ TEST_F(CheckerTest, EachFaultIsNamed) {
        },
        "fault door-never-opens: the red doors between (9, 5) and (10, 5), between (9, 6) and "
        "(10, 6) never open: no hero can reach a red key (entity 5 (Goblin) at (16, 5))"},
+      {"a figure behind the locked door",
+       [](Quest& q) {
+         q.doors = "9 5 east red\n";
+         q.records[0].red = 1;
+         q.entities[5][16] = '.';
+         q.entities[5][10] = 'm';
+       },
+       "fault unreachable-monster: entity 5 (Goblin) at (10, 5): no hero can reach it, and the "
+       "quest is won only when no monster is left"},
       {"a key with no door", [](Quest& q) { q.records[4].red = 1; },
        "warning key-opens-nothing: entity 5 (Goblin) at (16, 5) gives a red key, but no door on "
        "the board is red"},

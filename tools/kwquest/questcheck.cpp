@@ -83,6 +83,15 @@ bool Crosses(int from, int to, bool red, bool blue) {
   return FloorLayer[from] == FloorLayer[to] || Opens(EdgeDoors(x, y, nx, ny), red, blue);
 }
 
+// Whether the way between two neighbouring cells is a locked door: it opens only to a hero who
+// steps through it with its key, and nobody strikes or uses anything through it.
+bool Locked(int from, int to) {
+  const int x = from % BoardColumns, y = from / BoardColumns;
+  const int nx = to % BoardColumns, ny = to / BoardColumns;
+  return FloorLayer[from] != FloorLayer[to] &&
+         (EdgeDoors(x, y, nx, ny) & (DoorOpen | DoorSecret)) == 0;
+}
+
 // The cells next to i, on the board.
 std::vector<int> Neighbours(int i) {
   const int x = i % BoardColumns, y = i / BoardColumns;
@@ -195,6 +204,10 @@ void Flood(Reach& r) {
       queue.pop_front();
       for (int n : Neighbours(i)) {
         if (!Crosses(i, n, r.red, r.blue)) continue;
+        // A figure on the far side of a locked door holds it shut from this side: the door
+        // opens only to a hero stepping into that cell. (A monster there has no way to the
+        // heroes but through the door, so it never moves away.)
+        if (Locked(i, n) && !Standable(r, n)) continue;
         r.touched[n] = true;
         if (!r.reached[n] && Standable(r, n)) {
           r.reached[n] = true;
@@ -322,6 +335,7 @@ void CheckShutIn(const Reach& r, Findings& out) {
       std::vector<int> next;
       for (int n : Neighbours(i)) {
         if (!Crosses(i, n, r.red, r.blue)) continue;
+        if (Locked(i, n) && !Standable(r, n)) continue;
         if (Standable(r, n)) next.push_back(n);
         const int e = SpecialLayer[n];
         if (Actor(e) && Entities[e].Effect[1] == EffectTeleport &&
