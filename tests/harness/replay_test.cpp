@@ -1,5 +1,6 @@
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -146,6 +147,29 @@ TEST_F(ReplayTest, EveryCampaignRunPlaysBackTheSameFromItsRecording) {
     ++compared;
   }
   EXPECT_GE(compared, 10);
+}
+
+// A recording of a session with a Sound Blaster plays back to the same sound, sample for
+// sample, in the harness's WAV file.
+TEST_F(ReplayTest, ARecordingPlaysBackTheSameSound) {
+  for (const char* d : {"GRAPHICS", "SOUND", "QUESTS"}) {
+    std::filesystem::create_directory_symlink(std::filesystem::path(KW_GAME_DIR) / d, folder_ / d);
+  }
+  Put("menu.txt", "wait 100 Down Down Enter wait 100 Esc wait 100 Down Down Down Enter\n");
+  const std::string rec = (folder_ / "menu.rec").string();
+  ReplayResult ran =
+      RunReplay({"--dir", folder_.string(), "--script", (folder_ / "menu.txt").string(), "--env",
+                 "BLASTER=A220 I5 D1 H5 P330 T6", "--record", rec, "--audio",
+                 (folder_ / "ran.wav").string()});
+  ASSERT_EQ(ran.status, 0) << ran.output;
+  ReplayResult played = RunReplay({"--dir", folder_.string(), "--recording", rec, "--audio",
+                                   (folder_ / "played.wav").string()});
+  ASSERT_EQ(played.status, 0) << played.output;
+  const std::string wav = Get("ran.wav");
+  ASSERT_GT(wav.size(), 44u);
+  EXPECT_TRUE(std::any_of(wav.begin() + 44, wav.end(), [](char c) { return c != 0; }))
+      << "the click is in the run's sound";
+  EXPECT_EQ(Get("played.wav"), wav);
 }
 
 // A damaged or foreign recording is named by its line; the harness runs nothing (status 2).

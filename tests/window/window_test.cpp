@@ -705,4 +705,50 @@ TEST_F(WindowTest, TheWindowPlaysARecording) {
   }
 }
 
+// The player's program itself, started as a player starts it, is heard on the audio device:
+// here it plays a session recorded in the window that confirms a menu item (so that nobody
+// need press a key), with a Sound Blaster the card's click, without one the speaker's tones.
+TEST_F(WindowTest, TheProgramItselfIsHeard) {
+  std::vector<uint8_t> click = SampleBytes("click.wav");
+  ASSERT_FALSE(click.empty());
+  int clickPeak = 0;
+  for (uint8_t v : click) clickPeak = std::max(clickPeak, std::abs(v - 128));
+  const std::string recording = (folder_ / "menu.rec").string();
+  for (const std::string blaster : {"A220 I5 D1 H5 P330 T6", ""}) {
+    SCOPED_TRACE(blaster.empty() ? "the speaker" : "the card");
+    setenv("BLASTER", blaster.c_str(), 1);
+    ConfirmAnItemAndClose();
+    g_next = 0;
+    char name[] = "kryptwalk", record[] = "--record";
+    std::string path = recording;
+    char* argv[] = {name, record, path.data(), nullptr};
+    ASSERT_EQ(sdlhost::RunPlayer(3, argv), 0);
+
+    fs::remove(folder_ / "device.raw");
+    FILE* pipe = ::popen(
+        ("KRYPTWALK_STATS=1 timeout --preserve-status -s INT 6 '" KRYPTWALK_PATH "' --play '" +
+         recording + "' 2>&1")
+            .c_str(),
+        "r");
+    std::string said;
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) said.append(buffer, n);
+    EXPECT_EQ(::pclose(pipe), 0) << said;
+    // The device's rate, as the program tells it.
+    const size_t hz = said.find(" Hz;");
+    ASSERT_NE(hz, std::string::npos) << said;
+    const int rate = std::atoi(said.substr(said.rfind(' ', hz - 1) + 1).c_str());
+    ASSERT_GT(rate, 0) << said;
+
+    const std::vector<int16_t> out = Output();
+    const int expected = blaster.empty() ? int(0.2 * 32767) : int(clickPeak * 0.75 * 32767 / 128);
+    for (int channel : {0, 1}) {
+      std::vector<Burst> bursts = Bursts(out, channel, expected / 4, rate);
+      ASSERT_FALSE(bursts.empty()) << "channel " << channel << ": silence";
+      EXPECT_NEAR(bursts[0].peak, expected, 0.12 * expected) << "channel " << channel;
+    }
+  }
+}
+
 }  // namespace

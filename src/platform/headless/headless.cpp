@@ -114,6 +114,7 @@ void StartPlayback(const machine::SessionRecording& recording) {
   machine::Host host;
   host.Elapsed = Elapsed;
   host.Poll = PlaybackPoll;
+  machine::RecordPlayedAudio(true);  // as for a script: the harness's WAV file
   machine::Boot(host, recording.bootHundredths);
   machine::ApplyRecordedSetting(recording);
 }
