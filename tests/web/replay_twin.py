@@ -7,7 +7,10 @@ The native run is the one the calling test sees: its output and exit status pass
 The WebAssembly harness (KW_WEB_HARNESS, run by node) plays the same script in a copy of the
 game folder taken before the native run; then the exit status, the output, and every file
 either run left in its folder (dumps, screens, saved quests and their backups, screenshots)
-must be equal byte for byte. One line per run goes to KW_REPLAY_TWIN_LOG.
+must be equal byte for byte. The sound a run played (--audio) is brought to the file's rate
+by each build's own converter (libsamplerate natively, one of ours on WebAssembly), so of such
+a file only the header and the length must be equal. One line per run goes to
+KW_REPLAY_TWIN_LOG.
 """
 import json
 import os
@@ -31,6 +34,13 @@ def files_under(root):
             with open(path, 'rb') as f:
                 found[os.path.relpath(path, root)] = f.read()
     return found
+
+
+def same(a, b, sound):
+    """Whether two files the runs left are equal (a sound file: in its header and length)."""
+    if sound and a is not None and b is not None:
+        return len(a) == len(b) and a[:44] == b[:44]
+    return a == b
 
 
 def main():
@@ -59,11 +69,14 @@ def main():
         twin_args = []
         renamed = []  # (twin path, native path) of a script from outside the folder
         outside = []  # (native path, twin path) of files written outside the game folder
+        sounds = set()  # the sound files the runs write (native paths)
         i = 0
         while i < len(args):
             a = args[i]
             if a in OUTPUT_OPTIONS and i + 1 < len(args) and '--' not in args[:i]:
                 path = os.path.abspath(args[i + 1])
+                if a == '--audio':
+                    sounds.add(path)
                 if folder and (path + '/').startswith(folder + '/'):
                     twin_args += [a, moved(path)]
                 else:
@@ -118,12 +131,14 @@ def main():
                     differences.append(name + ' only natively')
                 elif name not in a_files:
                     differences.append(name + ' only on WebAssembly')
-                elif a_files[name] != b_files[name].replace(twin_folder.encode(), folder.encode()):
+                elif not same(a_files[name],
+                              b_files[name].replace(twin_folder.encode(), folder.encode()),
+                              os.path.join(folder, name) in sounds):
                     differences.append(name + ' differs')
         for path, other in outside:
             a = open(path, 'rb').read() if os.path.exists(path) else None
             b = open(other, 'rb').read() if os.path.exists(other) else None
-            if a != b:
+            if not same(a, b, path in sounds):
                 differences.append(os.path.basename(path) + ' differs')
         if log:
             with open(log, 'a') as f:
