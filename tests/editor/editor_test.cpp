@@ -56,10 +56,7 @@ class EditorTest : public FolderTest {
   // Runs the script after opening the editor; dumps named "d1", "d2", ... are read back.
   void Run(const std::string& script) {
     // Dumps land in the scratch folder.
-    std::string text = std::string(OpenEditor) + script;
-    for (size_t at = text.find("dump "); at != std::string::npos; at = text.find("dump ", at + 5)) {
-      text.insert(at + 5, folder_.string() + "/");
-    }
+    const std::string text = DumpsInto(std::string(OpenEditor) + script, folder_.string());
     Put("script.txt", text);
     result_ = RunReplay({"--dir", folder_.string(), "--script", (folder_ / "script.txt").string(),
                          "--dump", (folder_ / "end.json").string()});

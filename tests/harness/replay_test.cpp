@@ -129,9 +129,11 @@ TEST_F(ReplayTest, EveryCampaignRunPlaysBackTheSameFromItsRecording) {
                                folder_ / "QUESTS" / (quest + ".QST"));
     const std::string clock = quest == "04GREYHO" ? "12:00:00.00" : "09:30:00.00";
     const std::string rec = (folder_ / "run.rec").string();
+    // The script's own dumps land in the scratch folder too.
+    Put("script.txt", DumpsInto(ReadWhole(entry.path().string()), folder_.string()));
     ReplayResult ran =
-        RunReplay({"--dir", folder_.string(), "--script", entry.path().string(), "--clock", clock,
-                   "--max-time", "3000000", "--record", rec, "--dump",
+        RunReplay({"--dir", folder_.string(), "--script", (folder_ / "script.txt").string(),
+                   "--clock", clock, "--max-time", "3000000", "--record", rec, "--dump",
                    (folder_ / "ran.json").string(), "--screen", (folder_ / "ran.bmp").string()});
     // The run's own saves and dumps are put back as they were before it, for the playing.
     std::filesystem::remove_all(folder_ / "QUESTS");

@@ -47,13 +47,9 @@ class CampaignTest : public FolderTest, public ::testing::WithParamInterface<Cam
                     const std::string& scriptName = "") {
     fs::copy_file(fs::path(KW_QUESTS) / (quest + ".QST"), folder_ / "QUESTS" / (quest + ".QST"));
     const std::string name = scriptName.empty() ? quest : scriptName;
-    std::string script = ReadWhole(std::string(KW_QUEST_SCRIPTS) + "/" + name + ".txt");
+    const std::string script = ReadWhole(std::string(KW_QUEST_SCRIPTS) + "/" + name + ".txt");
     EXPECT_FALSE(script.empty()) << name;
-    for (size_t at = script.find("dump "); at != std::string::npos;
-         at = script.find("dump ", at + 5)) {
-      script.insert(at + 5, folder_.string() + "/");
-    }
-    Put("script.txt", script);
+    Put("script.txt", DumpsInto(script, folder_.string()));
     return RunReplay({"--dir", folder_.string(), "--script", (folder_ / "script.txt").string(),
                       "--clock", clock, "--max-time", "3000000", "--dump",
                       (folder_ / "end.json").string()});

@@ -85,10 +85,7 @@ class QuestReplayTest : public FolderTest {
     const std::string path = script.find('/') == std::string::npos
                                  ? std::string(KW_FIXTURES) + "/rules/" + script
                                  : script;
-    std::string text = ReadWhole(path);
-    for (size_t at = text.find("dump "); at != std::string::npos; at = text.find("dump ", at + 5)) {
-      text.insert(at + 5, folder_.string() + "/");
-    }
+    const std::string text = DumpsInto(ReadWhole(path), folder_.string());
     Put("script.txt", text);
     const std::string dump = (folder_ / "end.json").string();
     const ReplayResult result = RunReplay(
@@ -122,9 +119,9 @@ TEST_F(QuestReplayTest, TheCellarsOfGreyholdAreWon) {
   fs::remove(folder_ / "QUESTS" / "01TUTOR.QST");
   const Dump d = Play(std::string(KW_QUEST_SCRIPTS) + "/04GREYHO.txt");
   EXPECT_EQ(d.Number("QuestEndState"), QuestWon);
-  EXPECT_EQ(d.Where(1), (std::pair{20, 4}));  // beside the postern stair
-  EXPECT_EQ(d.Entity(2, "BlueKeys"), 1);      // from the chest in the treasury
-  EXPECT_EQ(d.Entity(14, "Kind"), KindScenery);         // ... which stands open
+  EXPECT_EQ(d.Where(1), (std::pair{20, 4}));       // beside the postern stair
+  EXPECT_EQ(d.Entity(2, "BlueKeys"), 1);           // from the chest in the treasury
+  EXPECT_EQ(d.Entity(14, "Kind"), KindScenery);    // ... which stands open
   EXPECT_EQ(d.Cell("DoorLayer", 10, 9) & 15, 1);   // the red door is a plain one now
   EXPECT_EQ(d.Cell("DoorLayer", 18, 8) & 15, 1);   // so is the blue door of the secret passage
   EXPECT_EQ(d.Cell("DoorLayer", 20, 11) >> 4, 4);  // the crypt's blue door was never opened

@@ -19,10 +19,7 @@ class ShellTest : public FolderTest {
 
   // Runs a script (dumps go to the scratch folder); returns the harness's result.
   ReplayResult Run(const std::string& script, std::vector<std::string> extra = {}) {
-    std::string text = script;
-    for (size_t at = text.find("dump "); at != std::string::npos; at = text.find("dump ", at + 5)) {
-      text.insert(at + 5, folder_.string() + "/");
-    }
+    const std::string text = DumpsInto(script, folder_.string());
     Put("script.txt", text);
     std::vector<std::string> args = {"--dir",    folder_.string(),
                                      "--script", (folder_ / "script.txt").string(),

@@ -28,8 +28,9 @@ inline ReplayResult RunReplay(const std::vector<std::string>& args) {
   if (const char* twin = std::getenv("KW_REPLAY_TWIN"); twin && *twin) {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     if (info) {
-      command = "KW_TWIN_TEST=" +
-                ShellQuote(std::string(info->test_suite_name()) + "." + info->name()) + " ";
+      command =
+          "KW_TWIN_TEST=" + ShellQuote(std::string(info->test_suite_name()) + "." + info->name()) +
+          " ";
     }
     command += ShellQuote(twin) + " ";
   }
@@ -45,6 +46,15 @@ inline ReplayResult RunReplay(const std::vector<std::string>& args) {
   int status = ::pclose(pipe);
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return result;
+}
+
+// A script whose dumps land in a folder: each `dump NAME` becomes `dump FOLDER/NAME`.
+inline std::string DumpsInto(std::string script, const std::string& folder) {
+  for (size_t at = script.find("dump "); at != std::string::npos;
+       at = script.find("dump ", at + 5)) {
+    script.insert(at + 5, folder + "/");
+  }
+  return script;
 }
 
 inline std::string ReadWhole(const std::string& path) {

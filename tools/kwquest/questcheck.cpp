@@ -152,6 +152,14 @@ bool Standable(const Reach& r, int i) {
   return n == 0 || (n >= 1 && n <= 4 && Entities[n].Kind == KindHero);
 }
 
+// Whether a hero in cell `from` reaches into `to`, to stand there or to fight or use what
+// stands there. A figure on the far side of a locked door holds it shut from this side: the
+// door opens only to a hero stepping into that cell, and nobody strikes through it. (A monster
+// there has no way to the heroes but through the door, so it never moves away.)
+bool ReachesInto(const Reach& r, int from, int to) {
+  return Crosses(from, to, r.red, r.blue) && (!Locked(from, to) || Standable(r, to));
+}
+
 // The hero fights or uses what stands in cell i; true when anything changed for the reach.
 void Act(Reach& r, int i) {
   const int n = r.board[i];
@@ -203,11 +211,7 @@ void Flood(Reach& r) {
       const int i = queue.front();
       queue.pop_front();
       for (int n : Neighbours(i)) {
-        if (!Crosses(i, n, r.red, r.blue)) continue;
-        // A figure on the far side of a locked door holds it shut from this side: the door
-        // opens only to a hero stepping into that cell. (A monster there has no way to the
-        // heroes but through the door, so it never moves away.)
-        if (Locked(i, n) && !Standable(r, n)) continue;
+        if (!ReachesInto(r, i, n)) continue;
         r.touched[n] = true;
         if (!r.reached[n] && Standable(r, n)) {
           r.reached[n] = true;
@@ -334,8 +338,7 @@ void CheckShutIn(const Reach& r, Findings& out) {
       leaves = area[size_t(i)] != home;
       std::vector<int> next;
       for (int n : Neighbours(i)) {
-        if (!Crosses(i, n, r.red, r.blue)) continue;
-        if (Locked(i, n) && !Standable(r, n)) continue;
+        if (!ReachesInto(r, i, n)) continue;
         if (Standable(r, n)) next.push_back(n);
         const int e = SpecialLayer[n];
         if (Actor(e) && Entities[e].Effect[1] == EffectTeleport &&
