@@ -15,6 +15,13 @@ namespace {
 
 using AudioOutputTest = SoundTest;
 
+// The machine's queue to a player is global: a test that turns it on turns it off again at
+// its end (which empties it), so that no later test's renderer hears what it left.
+struct AudioQueueOn {
+  AudioQueueOn() { machine::EnableAudioQueue(true); }
+  ~AudioQueueOn() { machine::EnableAudioQueue(false); }
+};
+
 machine::AudioBlock Block(uint64_t time, uint8_t channels, const std::vector<uint8_t>& bytes) {
   machine::AudioBlock b;
   b.time = time;
@@ -224,7 +231,7 @@ TEST(AudioRendererTest, AStalledDeviceJumpsToTheClock) {
 // The program and a player's audio thread: the card's blocks and the speaker's changes reach
 // the output at their machine time, a fixed latency behind the clock.
 TEST_F(AudioOutputTest, TheQueueCarriesTheCardAndTheSpeakerToThePlayer) {
-  machine::EnableAudioQueue(true);
+  AudioQueueOn queue;
   StartCard();
   PutSample(0, std::string(4000, char(0xE0)));
   auto r = std::make_unique<machine::AudioRenderer>();
@@ -277,7 +284,7 @@ TEST_F(AudioOutputTest, TheQueueCarriesTheCardAndTheSpeakerToThePlayer) {
 // The player's thread drains the queue while the program plays, starts and stops voices
 // and beeps (run under ThreadSanitizer with KW_TSAN).
 TEST_F(AudioOutputTest, ThePlayersThreadDrainsTheQueueSafely) {
-  machine::EnableAudioQueue(true);
+  AudioQueueOn queue;
   StartCard();
   PutSample(0, Pattern(6000));
   std::atomic<bool> done{false};
