@@ -390,7 +390,7 @@ TEST(GameData, GeneratorNamesTheFaultInABrokenSource) {
   const Case cases[] = {
       {"sprites/heroes.txt", "  K  skin 4\n", "", "heroes.txt:"},  // a character not in the legend
       {"floors.txt", "floor 24 ", "floor 23 ", "floor defined twice"},
-      {"palettes.txt", "ramp plain          20,20,22", "ramp plain 20,20,99", "palettes.txt:"},
+      {"palettes.txt", "ramp plain ", "ramp plain 20,20,99 ", "palettes.txt:"},
       {"sounds.txt", "sound door", "sound bell", "no sound door"},
       // a hero's named signature that does not dominate the figure
       {"sprites/heroes.txt", "signature crimson", "signature steel", "the signature steel covers"},

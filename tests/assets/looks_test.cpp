@@ -188,12 +188,11 @@ TEST(Looks, FloorsAreCalmBackgroundsOfTheirOwnTone) {
     SCOPED_TRACE("FLR" + Two(f + 1));
     EXPECT_LE(k.spreadL, 10) << "a floor's contrast stays low behind the figures";
     EXPECT_LE(k.strongest, 12) << "no feature of the tile stands out to repeat in every cell";
-    // the chequered marble is a pattern of the cell's own period on purpose
-    if (f + 1 != 12) {
-      EXPECT_LE(k.cellRipple, 2.5) << "the tile prints a cell-sized pattern over the board";
-    }
+    // the chequered marble is a pattern of the cell's own period on purpose, but a quiet one
+    EXPECT_LE(k.cellRipple, f + 1 == 12 ? 3.0 : 2.5)
+        << "the tile prints a cell-sized pattern over the board";
     for (int j = f + 1; j < 24; ++j) {
-      EXPECT_GE(DeltaE(k.mean, floors[size_t(j)].mean), 8) << "the same tone as FLR" << Two(j + 1);
+      EXPECT_GE(DeltaE(k.mean, floors[size_t(j)].mean), 10) << "the same tone as FLR" << Two(j + 1);
     }
   }
 }
@@ -372,6 +371,116 @@ TEST(Looks, MonstersGrowDarkerAsTheyGrowStronger) {
   // no weak monster is the darkest picture of the catalogue: its outline would vanish
   for (int m = 0; m < 4; ++m) {
     EXPECT_GT(mean[size_t(m)], *std::min_element(mean.begin() + 9, mean.end())) << kMonsters[m];
+  }
+}
+
+namespace {
+
+// HSV saturation of a palette colour.
+double Saturation(Rgb c) {
+  const int hi = std::max({c.r, c.g, c.b}), lo = std::min({c.r, c.g, c.b});
+  return hi == 0 ? 0 : double(hi - lo) / hi;
+}
+
+Lab MeanLab(const std::vector<Rgb>& colours) {
+  Lab m;
+  for (const Rgb& c : colours) {
+    const Lab l = ToLab(c);
+    m.L += l.L / double(colours.size());
+    m.a += l.a / double(colours.size());
+    m.b += l.b / double(colours.size());
+  }
+  return m;
+}
+
+// What the eye takes for a hero's colour: the mean of the pixels of its signature ramp, the
+// saturated hue that covers the most of the figure.
+Lab SignatureColour(const std::vector<Rgb>& figure, const std::vector<Ramp>& ramps) {
+  const Ramp& ramp = ramps[Dominant(RampPixels(figure, ramps))];
+  std::vector<Rgb> chosen;
+  for (const Rgb& c : figure)
+    if (std::find(ramp.shades.begin(), ramp.shades.end(), c) != ramp.shades.end())
+      chosen.push_back(c);
+  return MeanLab(chosen);
+}
+
+double MeanSaturation(const std::vector<Rgb>& figure) {
+  double sum = 0;
+  for (const Rgb& c : figure) sum += Saturation(c);
+  return sum / double(figure.size());
+}
+
+}  // namespace
+
+TEST(Looks, EveryHeroStandsOutOfEveryFloor) {
+  const std::vector<Ramp> ramps = ReadRamps();
+  std::vector<Lab> floors;
+  for (int f = 1; f <= 24; ++f) floors.push_back(MeanLab(Figure(Load("FLR" + Two(f)))));
+  for (int h = 0; h < 4; ++h) {
+    const Lab mark = SignatureColour(Figure(Load("SPC" + Two(h + 1))), ramps);
+    int nearest = 0;
+    for (int f = 1; f < 24; ++f)
+      if (DeltaE(mark, floors[size_t(f)]) < DeltaE(mark, floors[size_t(nearest)])) nearest = f;
+    const double d = DeltaE(mark, floors[size_t(nearest)]);
+    std::printf("%-6s seen as L* %.0f a* %.0f b* %.0f: nearest floor FLR%s at dE %.1f\n",
+                kHeroes[h], mark.L, mark.a, mark.b, Two(nearest + 1).c_str(), d);
+    EXPECT_GE(d, 25) << kHeroes[h] << " sinks into FLR" << Two(nearest + 1);
+  }
+}
+
+TEST(Looks, TheMonstersLadderReadsFromWeakToStrong) {
+  struct Look {
+    double L = 0, saturation = 0;
+    int size = 0;
+  };
+  std::vector<Look> m;
+  std::printf("monster   mean L*  pixels  saturation\n");
+  for (int n = 5; n <= 17; ++n) {
+    const std::vector<Rgb> figure = Figure(Load("SPC" + Two(n)));
+    m.push_back({MeanLab(figure).L, MeanSaturation(figure), int(figure.size())});
+    std::printf("%-8s   %5.1f    %3d     %.2f\n", kMonsters[n - 5], m.back().L, m.back().size,
+                m.back().saturation);
+  }
+  const int weak[] = {0, 1, 2, 3}, strong[] = {10, 11, 12};
+  for (int w : weak)
+    for (int s : strong) {
+      SCOPED_TRACE(std::string(kMonsters[w]) + " against " + kMonsters[s]);
+      EXPECT_GT(m[size_t(w)].L, m[size_t(s)].L) << "lighter";
+      EXPECT_LT(m[size_t(w)].size, m[size_t(s)].size) << "smaller";
+    }
+  for (size_t n = 0; n < 12; ++n) {
+    EXPECT_LT(m[12].L, m[n].L) << "the fiend is the darkest; " << kMonsters[n];
+    EXPECT_GE(m[12].size, m[n].size) << "the fiend is the largest; " << kMonsters[n];
+  }
+  EXPECT_GE(m[11].saturation, 0.3) << "the golem has a colour";
+}
+
+TEST(Looks, NoFloorDrawsAGridOfItsOwnOnTheBoard) {
+  std::printf("floor  variance of the row and column lightness of a 4 x 4 block\n");
+  for (int f = 1; f <= 24; ++f) {
+    const Bitmap t = Load("FLR" + Two(f));
+    // the board turns every other cell over its diagonal, but for the planks and the bricks,
+    // which lie in courses along the rows: for those only the columns must stay even
+    const bool courses = f == 3 || f == 4;
+    const int n = 4 * t.width;
+    std::vector<double> rows(size_t(n), 0), columns(size_t(n), 0);
+    for (int y = 0; y < n; ++y)
+      for (int x = 0; x < n; ++x) {
+        const int cx = x / t.width, cy = y / t.height, u = x % t.width, v = y % t.height;
+        const bool flip = !courses && (cx + cy) % 2 == 1;
+        const double l = ToLab(flip ? t.colour(v, u) : t.colour(u, v)).L;
+        rows[size_t(y)] += l / n;
+        columns[size_t(x)] += l / n;
+      }
+    auto variance = [](const std::vector<double>& v) {
+      double mean = 0, sum = 0;
+      for (double a : v) mean += a / double(v.size());
+      for (double a : v) sum += (a - mean) * (a - mean) / double(v.size());
+      return sum;
+    };
+    const double worst = courses ? variance(columns) : std::max(variance(rows), variance(columns));
+    std::printf("FLR%s  %5.1f\n", Two(f).c_str(), worst);
+    EXPECT_LE(worst, 10) << "FLR" << Two(f) << " prints a grid of its own over the board";
   }
 }
 

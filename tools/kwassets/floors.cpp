@@ -11,7 +11,10 @@
 // light= (strength of the bevel light), grain= (strength of the fine grain),
 // roll-x= roll-y= (the finished pattern moved by so many pixels, so that no joint lies on the
 // tile's edge beside the board's own grid line), even=1 (the waves of exactly the tile's
-// period taken out of the lit tone: no blotch or gradient prints a cell-sized pattern).
+// period taken out of the lit tone: no blotch or gradient prints a cell-sized pattern),
+// mirror=1 (the pattern made the same on both sides of the diagonal from the top left, so a
+// cell drawn transposed looks like its neighbours), shade= (how much of the bevel's shaded
+// side is kept: 0 lights the top and left edges of a stone and leaves its other edges flat).
 #include "floors.h"
 
 #include <algorithm>
@@ -427,11 +430,13 @@ const std::map<std::string, Recipe>& Recipes() {
          AddGrain(L, rng, p.Real("mottle", 0.12), {3, 6});
          for (int i = 0; i < T * T; ++i) L.tone.v[size_t(i)] += p.Real("ground", 0.4);
          const int count = p.Int("count", 70);
+         // angle= the strokes' direction in degrees (90 straight up; 135 up and to the left,
+         // along the diagonal a transposed cell keeps)
          const double len = p.Real("length", 3), lean = p.Real("lean", 0.4),
-                      flat = p.Real("flat", 0.0);
+                      flat = p.Real("flat", 0.0), angle = p.Real("angle", 90) * kPi / 180;
          for (int i = 0; i < count; ++i) {
            double x = rng.Unit() * T, y = rng.Unit() * T;
-           double a = flat > 0 ? rng.Signed() * kPi : kPi / 2 + rng.Signed() * lean;
+           double a = flat > 0 ? rng.Signed() * kPi : angle + rng.Signed() * lean;
            double l = len * (0.6 + 0.6 * rng.Unit());
            Stroke(L, x, y, x + std::cos(a) * l, y - std::sin(a) * l, 1, 0.35 + rng.Unit() * 0.3);
          }
@@ -555,8 +560,21 @@ void Even(std::array<double, T * T>& t) {
   }
 }
 
+// The layers made the same on both sides of the diagonal: each pixel and its mirror image
+// take their mean tone and height; the material is the one of the upper-right half.
+void Mirror(Layers& L) {
+  for (int y = 0; y < T; ++y)
+    for (int x = y + 1; x < T; ++x) {
+      const double tone = (L.tone.at(x, y) + L.tone.at(y, x)) / 2;
+      const double height = (L.height.at(x, y) + L.height.at(y, x)) / 2;
+      L.tone.at(x, y) = L.tone.at(y, x) = tone;
+      L.height.at(x, y) = L.height.at(y, x) = height;
+      L.mat(y, x) = L.mat(x, y);
+    }
+}
+
 Picture Quantize(const Layers& L, const std::vector<const std::vector<Rgb>*>& ramps, int levels,
-                 double light, bool even) {
+                 double light, double shade, bool even) {
   // 4 x 4 ordered dither, period 4 divides the tile so the pattern wraps.
   static const int bayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
   Picture p(T, T, 0);
@@ -568,6 +586,7 @@ Picture Quantize(const Layers& L, const std::vector<const std::vector<Rgb>*>& ra
     for (int x = 0; x < T; ++x) {
       // light from the top left: a surface rising towards the bottom right faces it
       double slope = L.height.at(x + 1, y + 1) - L.height.at(x - 1, y - 1);
+      if (slope < 0) slope *= shade;
       lit[size_t(y * T + x)] = L.tone.at(x, y) + slope * light;
     }
   if (even) Even(lit);
@@ -616,8 +635,10 @@ std::map<int, Picture> MakeFloors(const std::filesystem::path& path, const Ramps
       ScatterBones(L, rng, b, p.Real("shaft", 0.5), p.Real("knob", 0.8));
     if (int r = p.Int("runes", 0)) CutRunes(L, rng, r);
     Roll(L, p.Int("roll-x", 0), p.Int("roll-y", 0));
+    if (p.Int("mirror", 0)) Mirror(L);
     for (auto& m : L.material) m = std::min(m, int(used.size()) - 1);
-    const Picture tile = Quantize(L, used, levels, p.Real("light", 0.25), p.Int("even", 0) != 0);
+    const Picture tile = Quantize(L, used, levels, p.Real("light", 0.25), p.Real("shade", 1.0),
+                                  p.Int("even", 0) != 0);
     if (!floors.emplace(number, tile).second) src.Error(*line, "floor defined twice");
   }
   for (int n = 1; n <= 24; ++n)

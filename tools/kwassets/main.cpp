@@ -73,6 +73,7 @@ void Run(const fs::path& assets, const fs::path& game, const fs::path& sheets) {
     const std::string suffix = scale == 1 ? ".bmp" : "_4x.bmp";
     WriteCanvas(sheets / ("heroes_on_floors" + suffix), HeroesOnFloorsSheet(d, scale));
     WriteCanvas(sheets / ("monsters_by_heroes" + suffix), MonstersByHeroesSheet(d, scale));
+    WriteCanvas(sheets / ("monster_ladder" + suffix), MonsterLadderSheet(d, scale));
     WriteCanvas(sheets / ("doors" + suffix), DoorsSheet(d, scale));
   }
   WriteCanvas(sheets / "sheet.bmp", Stack({floors, entities, portraits, font}));

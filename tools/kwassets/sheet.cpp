@@ -340,6 +340,25 @@ Canvas MonstersByHeroesSheet(const GameData& d, int scale) {
   return Framed(s, scale);
 }
 
+Canvas MonsterLadderSheet(const GameData& d, int scale) {
+  // the thirteen monsters from the weakest to the strongest, left to right, on a light floor
+  // (the gravel) above a dark one (the slate): lighter and smaller on the left, darker and
+  // larger on the right
+  const int floors[2] = {13, 24};
+  Area a;
+  a.cols = 13;
+  a.rows = 2;
+  a.walls = false;
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 13; ++x) {
+      a.floors.push_back(floors[y]);
+      a.figures.push_back({x, y, 5 + x});
+    }
+  Screen s = DrawArea(d, a, 16);
+  Caption(s, d, 5, 0, "weakest to strongest, on FLR13 and FLR24");
+  return Framed(s, scale);
+}
+
 Canvas DoorsSheet(const GameData& d, int scale) {
   // Pairs of floors, light and dark, each a block of two rooms side by side above a third:
   // the wall between the two rooms holds a plain, a red, a blue and a secret door from the

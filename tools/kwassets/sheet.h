@@ -33,9 +33,11 @@ Canvas FontSheet(const GameData& d);
 Canvas SoundSheet(const GameData& d);
 // How figures and doors read on the board, at scale 1 (as the player sees them) or larger:
 // the four heroes on every floor; every monster beside the four heroes on the cave floor and
-// on the flagstones; doors of every kind in walls between light floors and between dark ones.
+// on the flagstones; the monsters in the order of their strength on a light floor and a dark
+// one; doors of every kind in walls between light floors and between dark ones.
 Canvas HeroesOnFloorsSheet(const GameData& d, int scale);
 Canvas MonstersByHeroesSheet(const GameData& d, int scale);
+Canvas MonsterLadderSheet(const GameData& d, int scale);
 Canvas DoorsSheet(const GameData& d, int scale);
 Canvas Stack(const std::vector<Canvas>& parts);
 
