@@ -213,6 +213,9 @@ TEST_F(RecordsTest, BadInputIsOneLineAndLeavesEverythingAsItWas) {
        {"HWDY......................"});
   Put("QUESTS/NOTAQUEST.TXT", Get("QUESTS/MINE.QST"));
   Put("QUESTS/NOMAP.QST", "Title: No map\r\n");
+  const std::string mine = Get("QUESTS/MINE.QST");
+  Put("QUESTS/STRAY.QST", mine.substr(0, mine.find("\r\n#") + 2) + "Name:  Stray\r\n" +
+                              mine.substr(mine.find("\r\n#") + 2));
   const auto before = Contents(folder_);
   struct Case {
     std::string args, message;
@@ -233,6 +236,8 @@ TEST_F(RecordsTest, BadInputIsOneLineAndLeavesEverythingAsItWas) {
       {"add " + ShellQuote((folder_ / "QUESTS/NOTAQUEST.TXT").string()) + " goblin",
        (folder_ / "QUESTS/NOTAQUEST.TXT").string() + " is no DOS quest name"},
       {"add NOMAP goblin", (folder_ / "QUESTS/NOMAP.QST").string() + " cannot be read by the game"},
+      {"add STRAY goblin", (folder_ / "QUESTS/STRAY.QST").string() +
+                               " holds field lines after its 6 records that make no whole"},
       {"set MINE 7 Life=3", "no record 7 in "},
       {"set MINE 0 Life=3", "no record 0 in "},
       {"set MINE 1 Kind=2", "Kind=2: Kind holds 1: records 1 to 4 are the heroes"},

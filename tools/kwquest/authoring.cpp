@@ -382,6 +382,8 @@ bool ReplacePlayerFile(const fs::path& target, std::string_view bytes, std::stri
   std::error_code ec;
   if (!readable) {
     reason = "cannot read it";
+  } else if (::access(target.c_str(), W_OK) != 0) {
+    reason = std::strerror(errno);
   } else if (WriteFully(fresh, bytes, reason) && WriteFully(freshBackup, previous, reason)) {
     fs::rename(freshBackup, backup, ec);
     if (!ec) fs::rename(fresh, target, ec);

@@ -602,9 +602,14 @@ bool Open(const AuthorFolders& folders, const std::string& quest, bool toWrite, 
   q.parsed = Parse(q.text);
   q.records = EntityCount;
   const size_t wanted = 10 + size_t(q.records) * FieldCount;
-  if (q.parsed.fields.size() < wanted || q.records < Heroes) {
+  if (q.records < Heroes) {
     error = q.file + " holds " + std::to_string(q.records) +
-            " records, fewer than the four heroes, or records cut short: mend it by hand";
+            " records, fewer than the four heroes: mend it by hand";
+    return false;
+  }
+  if (q.parsed.fields.size() != wanted) {
+    error = q.file + " holds field lines after its " + std::to_string(q.records) +
+            " records that make no whole record, which the game skips: mend it by hand";
     return false;
   }
   q.entities.assign(Entities, Entities + q.records + 1);
