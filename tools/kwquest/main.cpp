@@ -216,7 +216,11 @@ int main(int argc, char** argv) {
   if (command == "new" && words.size() != 1) return Wrong("new wants one NAME");
   if (command == "render" && words.size() != 2) return Wrong("render wants QUEST and OUT");
   if (command == "restore" && words.size() > 1) return Wrong("restore wants one NAME or none");
-  if (command == "add" && words.size() < 2) return Wrong("add wants QUEST and KIND");
+  if (command == "add" && words.size() < 2) {
+    std::string kinds;
+    for (const std::string& kind : BestiaryKinds()) kinds += " " + kind;
+    return Wrong("add wants QUEST and KIND, one of" + kinds);
+  }
   if (command == "list" && words.size() != 1) return Wrong("list wants one QUEST");
   if (command == "set" && words.size() < 3) return Wrong("set wants QUEST, N and FIELD=VALUE");
   if (command == "remove" && words.size() != 2) return Wrong("remove wants QUEST and N");
