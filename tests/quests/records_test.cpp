@@ -142,8 +142,8 @@ TEST_F(RecordsTest, ListShowsWhatAddAndSetDid) {
   EXPECT_EQ(Kwquest("add mine.qst chest --name 'Old chest' Gold=80 KeysR=1").output,
             "added 7: Old chest\n");
   EXPECT_EQ(Kwquest("add MINE bookcase").output,
-            "added 8: Bookcase (two cells: paint the invisible block into the cell east of it, "
-            "or south with Orient=2)\n");
+            "added 8: Bookcase (two cells: in the editor, b puts the invisible block into the "
+            "cell east of it, or south with Orient=2)\n");
   ReplayResult run = Kwquest("set MINE 6 Name=Shaman Life=7 off=-2 Msg1='The shaman falls.'");
   EXPECT_EQ(run.status, 0) << run.output;
   run = Kwquest("set MINE 7 Effect=10 Amount=5 Row=6 Stays=1");

@@ -830,12 +830,12 @@ RecordsResult AddRecords(const AuthorFolders& folders, const std::string& quest,
                      (many > 1 ? " to " + std::to_string(last) : "") + ": " + e.Name.str();
   if (ready->cells == 2) {
     line +=
-        " (two cells: paint the invisible block into the cell east of it, or south with "
-        "Orient=2)";
+        " (two cells: in the editor, b puts the invisible block into the cell east of it, or "
+        "south with Orient=2)";
   } else if (ready->cells == 4) {
     line +=
-        " (four cells: paint the invisible block into the cells east, south and south-east "
-        "of it)";
+        " (four cells: in the editor, b puts the invisible block into the cells east, south and "
+        "south-east of it)";
   }
   return Replace(q, text.Text(), entities, q.special, {line});
 }
