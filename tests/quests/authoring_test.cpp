@@ -59,31 +59,43 @@ class AuthoringTest : public FolderTest {
   const std::string shipped_ = AShippedQuest();
 };
 
-TEST_F(AuthoringTest, ANewQuestIsABlankBoardReadyToEdit) {
+TEST_F(AuthoringTest, ANewQuestIsASmallBoardReadyToPlay) {
   // Without --dir the quest goes where the game keeps the player's quests.
-  const ReplayResult made = Shell("XDG_DATA_HOME=" + ShellQuote(folder_.string()) + " " +
-                                  ShellQuote(KWQUEST_PATH) + " new mine --title 'The Old Well'");
+  const ReplayResult made =
+      Shell("XDG_DATA_HOME=" + ShellQuote(folder_.string()) + " " + ShellQuote(KWQUEST_PATH) +
+            " new mine --title 'The Old Well' --author 'Ann Author'");
   ASSERT_EQ(made.status, 0) << made.output;
   const fs::path file = folder_ / "kryptwalk" / "QUESTS" / "MINE.QST";
-  EXPECT_EQ(made.output,
-            "wrote " + file.string() + ": \"The Old Well\"; open it with EDIT QUEST\n");
+  EXPECT_EQ(made.output, "wrote " + file.string() +
+                             ": \"The Old Well\" by Ann Author; open it with EDIT QUEST\n");
 
   machine::SetWorkingFolder((folder_ / "kryptwalk").string());
   LoadQuest("MINE");
   EXPECT_EQ(ReadReport.status, QuestReadReport::Read);
   EXPECT_EQ(ReadReport.fieldErrors, 0);
   EXPECT_EQ(QuestTitle.str(), "The Old Well");
-  EXPECT_EQ(EntityCount, 4);
-  EXPECT_EQ(QuestGoal, 1);
+  EXPECT_EQ(QuestAuthor.str(), "Ann Author");
+  // The four heroes and the stair that wins it, in one room.
+  EXPECT_EQ(EntityCount, 5);
+  EXPECT_EQ(Entities[5].Effect[1], 20);
   int heroes = 0;
   for (uint8_t n : SpecialLayer) heroes += n >= 1 && n <= 4;
   EXPECT_EQ(heroes, 4);
-  // Nothing is wrong with it but that nothing is in it yet.
-  std::string findings;
-  for (const Finding& f : CheckLoadedQuest()) findings += FindingLine(f) + "\n";
-  EXPECT_EQ(findings,
-            "fault won-at-once: the goal is 1 (no monster left) and no monster stands on the "
-            "board: the quest is won after the first turn\n");
+  for (int line = 1; line <= 4; ++line) {
+    EXPECT_LE(Briefing[line].str().size(), 78u);
+    EXPECT_NE(Briefing[line].str().find(line == 3 ? "EDIT QUEST" : "MINE"), std::string::npos)
+        << Briefing[line].str();
+  }
+  EXPECT_TRUE(CheckLoadedQuest().empty()) << "a new quest has nothing wrong with it";
+
+  // The author is the user's name from the system when none is given.
+  const ReplayResult mine = Kwquest("new OTHER");
+  ASSERT_EQ(mine.status, 0) << mine.output;
+  const std::string text = Get("QUESTS/OTHER.QST");
+  const size_t author = text.find("\r\nAuthor:") + 9;
+  const std::string name = text.substr(author, text.find("\r\n", author) - author);
+  EXPECT_FALSE(name.empty());
+  EXPECT_NE(mine.output.find("\" by " + name + ";"), std::string::npos) << mine.output;
 }
 
 TEST_F(AuthoringTest, AnExistingQuestIsNeverOverwritten) {
@@ -95,10 +107,11 @@ TEST_F(AuthoringTest, AnExistingQuestIsNeverOverwritten) {
   } cases[] = {
       {"new MINE", 1, "kwquest: a quest MINE exists already"},
       {"new " + shipped_, 1, "kwquest: a quest " + shipped_ + " exists already"},
-      {"new TOOLONGNAME", 1, "kwquest: 'TOOLONGNAME' is not a quest name"},
-      {"new A.B", 1, "kwquest: 'A.B' is not a quest name"},
+      {"new TOOLONGNAME", 2, "kwquest: 'TOOLONGNAME' is not a quest name"},
+      {"new A.B", 2, "kwquest: 'A.B' is not a quest name"},
       {"new OTHER --title ''", 2, "kwquest: --title wants a title"},
-      {"new OTHER --title 0123456789012345678901234567890123456789X", 1, "kwquest: the title"},
+      {"new OTHER --title 0123456789012345678901234567890123456789X", 2, "kwquest: the title"},
+      {"new OTHER --author " + ShellQuote("Jos\xC3\xA9"), 2, "kwquest: the author"},
       {"new OTHER --from NOSUCH", 1, "kwquest: no quest NOSUCH to copy"},
       {"new", 2, "kwquest: new wants one NAME"},
   };

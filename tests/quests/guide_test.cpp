@@ -65,6 +65,9 @@ class GuideTest : public ::testing::Test {
         fs::copy_file(entry.path(), root_ / "tests" / "quests" / entry.path().filename());
       }
     }
+    fs::create_directories(root_ / "tests" / "fixtures");
+    fs::copy(std::string(KW_FIXTURES) + "/first_quest",
+             root_ / "tests" / "fixtures" / "first_quest");
     fs::create_directory_symlink(KW_BUILD_DIR, root_ / "build" / "release");
   }
   void TearDown() override { fs::remove_all(root_); }

@@ -1,10 +1,14 @@
 #include "kwquest/authoring.h"
 
+#include <fcntl.h>
+#include <pwd.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
@@ -68,45 +72,76 @@ struct Scratch {
   }
 };
 
-// The blank board: one floor everywhere, no doors, the four heroes near the top-left corner.
-std::string BlankSource(const std::string& name, const std::string& title) {
+// The first board: one room in the rock, the four heroes at its west end and the stair that
+// wins the quest at its east end; the briefing tells the author what to do next.
+std::string BlankSource(const std::string& name, const std::string& title,
+                        const std::string& author) {
   std::string s = "| Kryptwalk quest " + name +
-                  ", begun with kwquest new: paint it with EDIT QUEST.\n"
+                  ", begun with kwquest new: add records with kwquest add, paint them with EDIT "
+                  "QUEST.\n"
                   "Title: " +
-                  title + "\nAuthor:\nVersn: 100\nGoal:  1\nTag:   " + name.substr(0, 4) +
-                  "\nHeroes:1111\nBrief: \nBrief: \nBrief: \nBrief: \n";
-  struct Hero {
-    const char* role;
+                  title + "\nAuthor:" + author +
+                  "\nVersn: 100\nGoal:  0\nTag:   " + name.substr(0, 4) + "\nHeroes:1111\n";
+  for (const std::string& line :
+       {"Edit these four lines of the briefing in QUESTS\\" + name + ".QST by hand.",
+        "kwquest add " + name + " goblin adds a monster; kwquest list " + name + " shows all.",
+        std::string("Paint them with EDIT QUEST: Page Down browses to the records, Enter paints."),
+        "The heroes win on the stair. kwquest check " + name + " tells what is amiss."}) {
+    s += "Brief: " + line + "\n";
+  }
+  struct Record {
+    const char* note;
     const char* name;
-    int picture, walk, off, def, life, mind;
+    int picture, kind, walk, off, def, life, mind, gold, effect, stays;
+    const char* message;
+    int offset, shadow;
   };
-  static const Hero heroes[] = {{"the warrior", "Hagen", 1, 6, 4, 3, 10, 3},
-                                {"notices traps", "Wren", 2, 7, 3, 2, 7, 4},
-                                {"notices secret doors", "Dorrik", 3, 5, 3, 4, 9, 3},
-                                {"the mage (magic attack)", "Ysolde", 4, 5, -4, 1, 6, 8}};
+  static const Record records[] = {
+      {"hero, the warrior", "Hagen", 1, 1, 6, 4, 3, 10, 3, 30, 0, 0, "-", 1, 2},
+      {"hero, notices traps", "Wren", 2, 1, 7, 3, 2, 7, 4, 30, 0, 0, "-", 1, 2},
+      {"hero, notices secret doors", "Dorrik", 3, 1, 5, 3, 4, 9, 3, 30, 0, 0, "-", 1, 2},
+      {"hero, the mage (magic attack)", "Ysolde", 4, 1, 5, -4, 1, 6, 8, 30, 0, 0, "-", 1, 2},
+      {"the stair: the goal", "Stair", 32, 3, 0, 0, 0, 0, 0, 0, 20, 1,
+       "The heroes climb the stair into the daylight.", 2, 0},
+  };
   int number = 1;
-  for (const Hero& h : heroes) {
+  for (const Record& r : records) {
     auto field = [&](const char* label, int v) {
       s += std::string(label) + std::to_string(v) + "\n";
     };
-    s += "| " + std::to_string(number++) + ": hero, " + h.role + "\nName:  " + h.name + "\n";
-    field("Pict:  ", h.picture);
-    field("Kind:  ", 1);
-    field("Walk:  ", h.walk);
-    field("Off:   ", h.off);
-    field("Def:   ", h.def);
-    field("Life:  ", h.life);
-    field("Mind:  ", h.mind);
-    field("Gold:  ", 30);
-    s += "Keys R:0\nKeys B:0\nEffect:0\nAmount:0\nRow:   0\nStays: 0\nAfter: 0\nMsg1:  -\n"
-         "Msg2:  -\nOrient:0\nOffA:  1\nOffB:  1\nShadow:2\nBright:0\n";
+    s += "| " + std::to_string(number++) + ": " + r.note + "\nName:  " + r.name + "\n";
+    field("Pict:  ", r.picture);
+    field("Kind:  ", r.kind);
+    field("Walk:  ", r.walk);
+    field("Off:   ", r.off);
+    field("Def:   ", r.def);
+    field("Life:  ", r.life);
+    field("Mind:  ", r.mind);
+    field("Gold:  ", r.gold);
+    s += "Keys R:0\nKeys B:0\n";
+    field("Effect:", r.effect);
+    s += "Amount:0\nRow:   0\n";
+    field("Stays: ", r.stays);
+    s += "After: 0\nMsg1:  " + std::string(r.message) + "\nMsg2:  -\nOrient:0\n";
+    field("OffA:  ", r.offset);
+    field("OffB:  ", r.offset);
+    field("Shadow:", r.shadow);
+    s += "Bright:0\n";
   }
-  s += "%floors a=1\n";
-  for (int y = 0; y < BoardRows; ++y) s += std::string(BoardColumns, 'a') + "\n";
-  s += "%doors\n%entities H=1 W=2 D=3 Y=4\n";
+  // Cave rock around a room of flagstones, columns 1 to 12 of rows 1 to 8.
+  s += "%floors r=20 a=2\n";
   for (int y = 0; y < BoardRows; ++y) {
-    s += (y == 1 ? ".HWDY" + std::string(BoardColumns - 5, '.') : std::string(BoardColumns, '.')) +
-         "\n";
+    const bool room = y >= 1 && y <= 8;
+    s += room ? "r" + std::string(12, 'a') + std::string(BoardColumns - 13, 'r') + "\n"
+              : std::string(BoardColumns, 'r') + "\n";
+  }
+  s += "%doors\n%entities H=1 W=2 D=3 Y=4 S=5\n";
+  for (int y = 0; y < BoardRows; ++y) {
+    std::string row(BoardColumns, '.');
+    if (y == 2) row.replace(2, 2, "HW");
+    if (y == 3) row.replace(2, 2, "DY");
+    if (y == 7) row[11] = 'S';
+    s += row + "\n";
   }
   return s;
 }
@@ -201,8 +236,25 @@ std::string FindQuestFile(const AuthorFolders& folders, const std::string& quest
   return "";
 }
 
+std::string SystemUserName() {
+  const passwd* user = ::getpwuid(::geteuid());
+  std::vector<std::string> names;
+  if (user && user->pw_gecos) {
+    const std::string gecos = user->pw_gecos;
+    names.push_back(gecos.substr(0, gecos.find(',')));
+  }
+  if (user && user->pw_name) names.emplace_back(user->pw_name);
+  if (const char* login = std::getenv("USER")) names.emplace_back(login);
+  for (const std::string& name : names) {
+    if (GoodTitle(name)) return name;
+  }
+  return "";
+}
+
 bool NewQuest(const AuthorFolders& folders, const std::string& name, const std::string& from,
-              const std::string& title, std::string& message) {
+              const std::string& title, const std::string& author, std::string& message,
+              bool* unusable) {
+  if (unusable) *unusable = true;
   const std::string dosName = DosQuestName(name);
   if (dosName.empty()) {
     message = "'" + name + "' is not a quest name: at most 8 letters, digits, '_' or '-'";
@@ -215,6 +267,15 @@ bool NewQuest(const AuthorFolders& folders, const std::string& name, const std::
         "signs); write others into the file in the PC character set";
     return false;
   }
+  std::string newAuthor = author.empty() ? SystemUserName() : author;
+  if (newAuthor.empty()) newAuthor = "Anonymous";
+  if (!GoodTitle(newAuthor)) {
+    message =
+        "the author must be 1 to 40 characters of plain ASCII (letters, digits, spaces "
+        "and signs)";
+    return false;
+  }
+  if (unusable) *unusable = false;
   const fs::path quests = QuestsOf(folders.player);
   for (const std::string& folder : {folders.player, folders.data}) {
     const fs::path existing =
@@ -229,7 +290,7 @@ bool NewQuest(const AuthorFolders& folders, const std::string& name, const std::
   Scratch scratch;
   std::string error;
   if (from.empty()) {
-    if (!MakeQuest(BlankSource(dosName, newTitle), dosName, error)) {
+    if (!MakeQuest(BlankSource(dosName, newTitle, newAuthor), dosName, error)) {
       message = "cannot make the blank quest: " + error;
       return false;
     }
@@ -266,8 +327,76 @@ bool NewQuest(const AuthorFolders& folders, const std::string& name, const std::
     message = "cannot write " + target.string() + " (" + ec.message() + ")";
     return false;
   }
-  message = "wrote " + target.string() + ": \"" + newTitle + "\"; open it with EDIT QUEST";
+  message = "wrote " + target.string() + ": \"" + newTitle + "\"" +
+            (from.empty() ? " by " + newAuthor : std::string()) + "; open it with EDIT QUEST";
   return true;
+}
+
+namespace {
+
+bool WriteFully(const fs::path& path, std::string_view bytes, std::string& reason) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    reason = std::strerror(errno);
+    return false;
+  }
+  size_t done = 0;
+  bool ok = true;
+  while (ok && done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    ok = n > 0;
+    if (ok) done += size_t(n);
+  }
+  if (ok) ok = ::fsync(fd) == 0;
+  if (!ok) reason = std::strerror(errno == 0 ? EIO : errno);
+  if (::close(fd) != 0 && ok) {
+    reason = std::strerror(errno);
+    ok = false;
+  }
+  return ok;
+}
+
+void SyncFolder(const fs::path& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+}  // namespace
+
+bool ReplacePlayerFile(const fs::path& target, std::string_view bytes, std::string& error) {
+  const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+  std::string stem = DosQuestName(target.filename().string());
+  if (stem.empty()) stem = target.stem().string();
+  // No DOS name has two dots: no file of the player's is in the way, and the library never
+  // lists these.
+  const fs::path fresh = folder / (stem + ".QST.SAVING");
+  const fs::path freshBackup = folder / (stem + ".BAK.SAVING");
+  fs::path backup = Entry(folder, stem + ".BAK");
+  if (backup.empty()) backup = folder / (stem + ".BAK");
+  bool readable = true;
+  const std::string previous = ReadWhole(target, readable);
+  std::string reason;
+  std::error_code ec;
+  if (!readable) {
+    reason = "cannot read it";
+  } else if (::access(target.c_str(), W_OK) != 0) {
+    reason = std::strerror(errno);
+  } else if (WriteFully(fresh, bytes, reason) && WriteFully(freshBackup, previous, reason)) {
+    fs::rename(freshBackup, backup, ec);
+    if (!ec) fs::rename(fresh, target, ec);
+    if (!ec) {
+      SyncFolder(folder);
+      return true;
+    }
+    reason = ec.message();
+  }
+  fs::remove(fresh, ec);
+  fs::remove(freshBackup, ec);
+  error = "cannot write " + target.string() + " (" + reason + "): it is left as it was";
+  return false;
 }
 
 bool RestoreQuests(const AuthorFolders& folders, const std::string& name,

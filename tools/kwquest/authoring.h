@@ -4,7 +4,9 @@
 // the game's own writer and reader on the headless machine.
 #pragma once
 
+#include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The player's game folder (quests are written there) and the installed game's read-only data
@@ -32,11 +34,24 @@ std::string FindQuestFile(const AuthorFolders& folders, const std::string& quest
 // case; empty when the name is not one.
 std::string DosQuestName(const std::string& name);
 
-// kwquest new: writes <player>/QUESTS/<NAME>.QST, a blank board with the four heroes, or a copy
-// of the quest file `from`, under the title. Never over an existing quest. The machine must be
-// started. False with a message.
+// kwquest new: writes <player>/QUESTS/<NAME>.QST, a small playable board (one room, the four
+// heroes, the stair that wins the quest) by the author, or a copy of the quest file `from`,
+// under the title. Never over an existing quest. The machine must be started. False with a
+// message; `unusable` tells a bad name or title from a failure.
 bool NewQuest(const AuthorFolders& folders, const std::string& name, const std::string& from,
-              const std::string& title, std::string& message);
+              const std::string& title, const std::string& author, std::string& message,
+              bool* unusable = nullptr);
+
+// The user's name as the system knows it (the account's full name, else its login name), or
+// empty when it is no plain text of up to 40 characters.
+std::string SystemUserName();
+
+// Puts `bytes` in the place of the quest file `target` as a save does: written in full beside
+// it and flushed, the previous version kept as NAME.BAK (written beside the old backup and put
+// in its place in one step), then moved into place in one step. Whenever it is stopped, the
+// quest file is the old version or the new one. False with a message, the file unchanged.
+bool ReplacePlayerFile(const std::filesystem::path& target, std::string_view bytes,
+                       std::string& error);
 
 // kwquest restore: copies the shipped quest NAME (every shipped quest when empty) into the
 // player's QUESTS, keeping a different version of the player's as NAME.BAK. One line for each

@@ -1,6 +1,10 @@
 // kwquest: the quest author's tool.
 //   kwquest check QUEST...               the findings of the quest checker, one line each
-//   kwquest new NAME [--from QUEST] [--title TITLE]   a quest of one's own in the player's folder
+//   kwquest new NAME [--from QUEST] [--title TITLE] [--author NAME]   a quest of one's own
+//   kwquest add QUEST KIND [--count N] [--name TEXT] [FIELD=VALUE]...   ready records
+//   kwquest list QUEST                   its records, one line each
+//   kwquest set QUEST N FIELD=VALUE...   changes a record
+//   kwquest remove QUEST N               takes a record out
 //   kwquest render QUEST OUT.png|OUT.bmp  the map of a quest
 //   kwquest restore [NAME]               the shipped quests back in the player's folder
 // Each takes --dir DIR for a game folder to act on in place of the player's folder.
@@ -17,6 +21,7 @@
 #include <vector>
 
 #include "kwquest/authoring.h"
+#include "kwquest/bestiary.h"
 #include "kwquest/questcheck.h"
 #include "kwquest/render.h"
 #include "platform/headless/headless.h"
@@ -33,7 +38,11 @@ constexpr int Unusable = 2;  // a wrong command line, or a file that cannot be r
 
 const char* const Usage =
     "usage: kwquest check QUEST...\n"
-    "       kwquest new NAME [--from QUEST] [--title TITLE]\n"
+    "       kwquest new NAME [--from QUEST] [--title TITLE] [--author NAME]\n"
+    "       kwquest add QUEST KIND [--count N] [--name TEXT] [FIELD=VALUE]...\n"
+    "       kwquest list QUEST\n"
+    "       kwquest set QUEST N FIELD=VALUE...\n"
+    "       kwquest remove QUEST N\n"
     "       kwquest render QUEST OUT.png|OUT.bmp\n"
     "       kwquest restore [NAME]\n"
     "QUEST is a quest file, or the name of a quest in the player's folder or of a shipped one;\n"
@@ -175,8 +184,8 @@ int main(int argc, char** argv) {
   if (argc < 2) return Wrong("a command is wanted");
   const std::string command = argv[1];
   std::vector<std::string> words;
-  std::string dir, from, title;
-  bool hasTitle = false;
+  std::string dir, from, title, author, count, name;
+  bool hasTitle = false, hasAuthor = false, hasName = false;
   for (int i = 2; i < argc; ++i) {
     const std::string a = argv[i];
     auto value = [&](std::string& into, bool* seen = nullptr) {
@@ -191,6 +200,12 @@ int main(int argc, char** argv) {
       if (!value(from)) return Wrong("--from wants a quest");
     } else if (a == "--title" && command == "new") {
       if (!value(title, &hasTitle)) return Wrong("--title wants a title");
+    } else if (a == "--author" && command == "new") {
+      if (!value(author, &hasAuthor)) return Wrong("--author wants a name");
+    } else if (a == "--count" && command == "add") {
+      if (!value(count)) return Wrong("--count wants a number");
+    } else if (a == "--name" && command == "add") {
+      if (!value(name, &hasName)) return Wrong("--name wants a name");
     } else if (a.rfind("--", 0) == 0) {
       return Wrong("unknown option " + a);
     } else {
@@ -201,10 +216,23 @@ int main(int argc, char** argv) {
   if (command == "new" && words.size() != 1) return Wrong("new wants one NAME");
   if (command == "render" && words.size() != 2) return Wrong("render wants QUEST and OUT");
   if (command == "restore" && words.size() > 1) return Wrong("restore wants one NAME or none");
-  if (command != "check" && command != "new" && command != "render" && command != "restore") {
+  if (command == "add" && words.size() < 2) {
+    std::string kinds;
+    for (const std::string& kind : BestiaryKinds()) kinds += " " + kind;
+    return Wrong("add wants QUEST and KIND, one of" + kinds);
+  }
+  if (command == "list" && words.size() != 1) return Wrong("list wants one QUEST");
+  if (command == "set" && words.size() < 3) return Wrong("set wants QUEST, N and FIELD=VALUE");
+  if (command == "remove" && words.size() != 2) return Wrong("remove wants QUEST and N");
+  const bool records =
+      command == "add" || command == "list" || command == "set" || command == "remove";
+  if (command != "check" && command != "new" && command != "render" && command != "restore" &&
+      !records) {
     return Wrong("unknown command " + command);
   }
   if (hasTitle && title.empty()) return Wrong("--title wants a title");
+  if (hasAuthor && author.empty()) return Wrong("--author wants a name");
+  if (hasName && name.empty()) return Wrong("--name wants a name");
 
   machine::PowerOn();
   headless::Options options;
@@ -232,11 +260,24 @@ int main(int argc, char** argv) {
     }
   } else if (command == "new") {
     std::string message;
-    const bool made = NewQuest(folders, words[0], from, title, message);
+    bool unusable = false;
+    const bool made = NewQuest(folders, words[0], from, title, author, message, &unusable);
     std::fprintf(made ? stdout : stderr, "%s%s\n", made ? "" : "kwquest: ", message.c_str());
-    status = made ? Clean : Faulty;
+    status = made ? Clean : unusable ? Unusable : Faulty;
   } else if (command == "render") {
     status = Render(folders, words[0], words[1], scratch);
+  } else if (records) {
+    const std::vector<std::string> rest(words.begin() + (command == "list" ? 1 : 2), words.end());
+    const RecordsResult result = command == "add"
+                                     ? AddRecords(folders, words[0], words[1], count, name, rest)
+                                 : command == "list" ? ListRecords(folders, words[0])
+                                 : command == "set"  ? SetRecord(folders, words[0], words[1], rest)
+                                                     : RemoveRecord(folders, words[0], words[1]);
+    for (const std::string& line : result.lines) {
+      std::fprintf(result.status == Clean ? stdout : stderr, "%s%s\n",
+                   result.status == Clean ? "" : "kwquest: ", line.c_str());
+    }
+    status = result.status;
   } else {
     std::vector<std::string> lines;
     const bool restored = RestoreQuests(folders, words.empty() ? "" : words[0], lines);
