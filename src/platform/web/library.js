@@ -232,7 +232,7 @@ mergeInto(LibraryManager.library, {
     },
 
     start: function() {
-      KW.say('');
+      KW.say(Module.startNotice || '');
       KW.canvas = KW.element('screen');
       KW.context = KW.canvas.getContext('2d', { alpha: false });
       window.addEventListener('resize', KW.fit);
