@@ -19,8 +19,9 @@ import tempfile
 import threading
 import time
 
-import browser_test as page
-from browser_test import By, WebDriverException
+sys.dont_write_bytecode = True  # the source tree stays as it is
+import browser_test as page  # noqa: E402
+from browser_test import By, WebDriverException  # noqa: E402
 
 WEB_DIR, GAME_DIR = page.WEB_DIR, page.GAME_DIR
 SHIPPED, TUTORIAL = page.SHIPPED, page.TUTORIAL
@@ -151,6 +152,16 @@ class Checks(page.Checks):
         canvas = rect(self.driver, '#screen')
         self.check('tablet, landscape: the canvas is 800 x 600, a whole factor',
                    (canvas[2] - canvas[0], canvas[3] - canvas[1]) == (800, 600), str(canvas))
+        # Fullscreen keeps the keys beside the picture.
+        box = rect(self.driver, '#fullscreen')
+        touch(self.driver, (box[0] + box[2]) / 2, (box[1] + box[3]) / 2)
+        full = page.wait_until(lambda: self.driver.execute_script(
+            'return document.fullscreenElement === document.documentElement'), 3)
+        time.sleep(0.3)
+        canvas, pad = rect(self.driver, '#screen'), rect(self.driver, '#pad')
+        self.check('fullscreen keeps the pad beside the canvas', full and pad_shown(self.driver)
+                   and pad[0] >= canvas[2] - 0.5, 'canvas %s, pad %s' % (canvas, pad))
+        self.driver.execute_script('if (document.fullscreenElement) document.exitFullscreen();')
 
     def play_by_touch(self):
         """Keys tapped on the pad play as the keyboard's: the library, a quest, a step; a held

@@ -78,7 +78,9 @@ mergeInto(LibraryManager.library, {
       if (document.fullscreenElement) {
         document.exitFullscreen();
       } else if (stage && stage.requestFullscreen) {
-        stage.requestFullscreen().catch(function() {});
+        // With the keys on the screen the whole page goes fullscreen, keeping them.
+        var whole = document.body.classList.contains('kw-pad');
+        (whole ? document.documentElement : stage).requestFullscreen().catch(function() {});
       }
     },
 
