@@ -214,7 +214,9 @@ class Checks(page.Checks):
         and a tap paints it elsewhere, as a click does."""
         steps = [([], 300), (['Down', 'Enter'], 100), (['Down'] * TUTORIAL + ['Enter'], 300),
                  (['mouse 200 1100 2', 'mouse 200 1100 0'], 100),
-                 (['mouse 500 1300 1', 'mouse 500 1300 0'], 100)]
+                 (['mouse 500 1300 1', 'mouse 500 1300 0'], 100),
+                 (['mouse %d 1600 1' % (100 * x) for x in range(4, 10)] +
+                  ['mouse 900 1600 0'], 100)]
         screens = page.native_screens(self.scratch, steps, SHIPPED)
         emulate(self.driver, TABLET_LANDSCAPE)
         self.open_page()
@@ -234,6 +236,19 @@ class Checks(page.Checks):
         touch(self.driver, *cell(5, 13))
         wrong = page.wait_for_screen(self.driver, *screens[4])
         self.check('the editor: a tap paints one cell as a click does', wrong == 0,
+                   '%d pixels differ' % wrong)
+        # A drag along a row paints every cell on the way.
+        (x0, y0), (x1, _) = cell(4, 16), cell(9, 16)
+        self.driver.execute_cdp_cmd('Input.dispatchTouchEvent',
+                                    {'type': 'touchStart', 'touchPoints': [{'x': x0, 'y': y0}]})
+        for i in range(1, 31):
+            time.sleep(0.02)
+            self.driver.execute_cdp_cmd('Input.dispatchTouchEvent', {
+                'type': 'touchMove', 'touchPoints': [{'x': x0 + (x1 - x0) * i / 30, 'y': y0}]})
+        self.driver.execute_cdp_cmd('Input.dispatchTouchEvent', {'type': 'touchEnd',
+                                                                  'touchPoints': []})
+        wrong = page.wait_for_screen(self.driver, *screens[5])
+        self.check('the editor: a drag paints a line as the mouse does', wrong == 0,
                    '%d pixels differ' % wrong)
 
     def hide_the_pad(self, menu):
