@@ -303,8 +303,10 @@ class Checks(page.Checks):
         self.fresh('http://127.0.0.1:%d/' % port)
         emulate(self.driver, TABLET_LANDSCAPE)
         try:
-            self.open_page()
+            started = self.open_page()
             page.wait_for_screen(self.driver, *menu)
+            print('figure: the first visit showed the main menu after %.2f s'
+                  % (time.time() - started))
             kept = self.driver.execute_async_script("""
                 var done = arguments[arguments.length - 1];
                 navigator.serviceWorker.ready.then(function() {
@@ -328,9 +330,15 @@ class Checks(page.Checks):
             self.driver.execute_script('arguments[0].hidden = false;', chooser)
             chooser.send_keys(os.path.join(incoming, 'mine.qst'))
             page.wait_until(lambda: '/player/QUESTS/MINE.QST' in page.stored_files(self.driver))
+            started = self.open_page()
+            page.wait_for_screen(self.driver, *menu)
+            print('figure: a visit from the kept files showed the main menu after %.2f s'
+                  % (time.time() - started))
             stop(server)
-            self.open_page()
+            started = self.open_page()
             wrong = page.wait_for_screen(self.driver, *menu)
+            print('figure: with the server gone the main menu stood after %.2f s'
+                  % (time.time() - started))
             self.check('with the server gone a reload reaches the main menu', wrong == 0,
                        '%d pixels differ' % wrong)
             screenshot(self.driver, 'offline')
