@@ -144,6 +144,13 @@ class Checks(page.Checks):
             self.check('%s: the pad is %s the canvas, which shows the whole menu' %
                        (name, 'beside' if width > height else 'below'), apart and wrong == 0,
                        'canvas %s, pad %s, %d pixels differ' % (canvas, pad, wrong))
+            # On these dense screens the picture fills what the pad leaves (one side at least).
+            across, down = canvas[2] - canvas[0], canvas[3] - canvas[1]
+            top = rect(self.driver, '#bar')[3]
+            room = (width, pad[1] - top) if height > width else (pad[0], height - top)
+            self.check('%s: the picture fills the room the pad leaves' % name,
+                       across >= room[0] - 2 or down >= room[1] - 2,
+                       'canvas %s in %s' % (canvas, room))
             screenshot(self.driver, 'pad_%s_%dx%d' % (name.split(',')[0], width, height))
         # Where a whole factor fits, the canvas keeps it: on the tablet in landscape, 1 x.
         emulate(self.driver, TABLET_LANDSCAPE)
@@ -181,6 +188,7 @@ class Checks(page.Checks):
             wrong = page.wait_for_screen(self.driver, expected, mask)
             self.check('the pad: %s as the keyboard does' % name, wrong == 0,
                        '%d pixels differ' % wrong)
+        screenshot(self.driver, 'board_tablet_1024x768')
         # A held key: pressed at once, again after a pause, then steadily; shown pressed.
         self.driver.execute_script("""
             window.kwPresses = [];

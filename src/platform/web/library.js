@@ -52,7 +52,9 @@ mergeInto(LibraryManager.library, {
 
     // The largest whole factor of the screen that fits the stage, in the screen's own pixels
     // (so that every screen pixel is the same number of device pixels); a stage smaller than
-    // the screen shrinks it.
+    // the screen shrinks it. On a dense screen (a tablet's, a phone's), where one device pixel
+    // more or less is not seen, a whole factor smaller than one page pixel a screen pixel
+    // would leave the picture tiny: there the picture fills the stage instead.
     fit: function() {
       var canvas = KW.canvas, stage = KW.element('stage');
       if (!canvas || !stage) return;
@@ -61,7 +63,7 @@ mergeInto(LibraryManager.library, {
       var availW = stage.clientWidth * ratio, availH = stage.clientHeight * ratio;
       var factor = Math.floor(Math.min(availW / w, availH / h));
       var cssW, cssH;
-      if (factor >= 1) {
+      if (factor >= Math.max(1, Math.floor(ratio))) {
         cssW = w * factor / ratio;
         cssH = h * factor / ratio;
       } else {

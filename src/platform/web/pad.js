@@ -149,13 +149,16 @@
   // --- the layout -------------------------------------------------------------------------
 
   // The canvas's size on the page in a stage of w x h CSS pixels, as the page scales it: the
-  // largest whole factor that fits, else shrunk.
+  // largest whole factor that fits, else (and on a dense screen below one page pixel a screen
+  // pixel) filling the stage.
   function fitted(w, h) {
     var canvas = document.getElementById('screen');
     var sw = canvas ? canvas.width : 800, sh = canvas ? canvas.height : 600;
     var ratio = window.devicePixelRatio || 1;
     var factor = Math.floor(Math.min(w * ratio / sw, h * ratio / sh));
-    if (factor >= 1) return { w: sw * factor / ratio, h: sh * factor / ratio };
+    if (factor >= Math.max(1, Math.floor(ratio))) {
+      return { w: sw * factor / ratio, h: sh * factor / ratio };
+    }
     var shrink = Math.min(w / sw, h / sh);
     return { w: sw * shrink, h: sh * shrink };
   }
