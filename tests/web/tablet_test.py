@@ -177,7 +177,21 @@ class Checks(page.Checks):
                  (['Enter'], 300), (['Space'], 300), (['Right'], 100), (['Down'], 100)]
         screens = page.native_screens(self.scratch, steps, SHIPPED)
         emulate(self.driver, TABLET_LANDSCAPE)
-        self.open_page()
+        # The page's sound output, to see it start.
+        added = self.driver.execute_cdp_cmd('Page.addScriptToEvaluateOnNewDocument', {'source': """
+            window.kwContexts = [];
+            var Real = window.AudioContext;
+            window.AudioContext = function(options) {
+              var context = new Real(options);
+              window.kwContexts.push(context);
+              return context;
+            };
+            window.AudioContext.prototype = Real.prototype;"""})
+        try:
+            self.open_page()
+        finally:
+            self.driver.execute_cdp_cmd('Page.removeScriptToEvaluateOnNewDocument',
+                                        {'identifier': added['identifier']})
         page.wait_for_screen(self.driver, *screens[0])
         names = ['a tap on Enter opens the quest library',
                  'the arrows and Enter start the Mill Cellar', 'Enter shows its briefing',
@@ -185,6 +199,12 @@ class Checks(page.Checks):
                  'Down steps him south']
         for (keys, _), (expected, mask), name in zip(steps[1:], screens[1:], names):
             tap_keys(self.driver, keys)
+            if name == names[0]:
+                # The browser allows sound only at a finger's lift, after the key went.
+                states = page.wait_until(lambda: self.driver.execute_script(
+                    'return window.kwContexts.map(function(c) { return c.state; })') ==
+                    ['running'], 3)
+                self.check('the first tap starts the sound output', states)
             wrong = page.wait_for_screen(self.driver, expected, mask)
             self.check('the pad: %s as the keyboard does' % name, wrong == 0,
                        '%d pixels differ' % wrong)

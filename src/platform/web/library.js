@@ -88,7 +88,12 @@ mergeInto(LibraryManager.library, {
 
     // The first key or click: the browser lets the page make sound from now on.
     startAudio: function() {
-      if (KW.audio) return;
+      if (KW.audio) {
+        // A finger's press comes before the browser allows sound (at its lift): the output
+        // made then starts at the next event that allows it.
+        if (KW.audio.context && !KW.audio.ran) KW.audio.context.resume();
+        return;
+      }
       var Context = window.AudioContext || window.webkitAudioContext;
       if (!Context) {
         KW.audio = 'none';
@@ -100,6 +105,7 @@ mergeInto(LibraryManager.library, {
         var node = context.createScriptProcessor(frames, 0, 2);
         _kw_audio_begin(context.sampleRate, frames);
         node.onaudioprocess = function(e) {
+          if (KW.audio) KW.audio.ran = true;
           var out = e.outputBuffer, n = out.length;
           var left = out.getChannelData(0), right = out.getChannelData(1);
           var at = _kw_audio_render(n) >> 1;
@@ -242,6 +248,7 @@ mergeInto(LibraryManager.library, {
       window.addEventListener('resize', KW.fit);
       document.addEventListener('fullscreenchange', function() { KW.fit(); });
       window.addEventListener('keydown', KW.onKey);
+      window.addEventListener('pointerup', KW.startAudio, true);
       var canvas = KW.canvas;
       canvas.addEventListener('pointerdown', function(e) {
         KW.startAudio();
