@@ -33,7 +33,8 @@ PHONE_PORTRAIT = ('phone, portrait', 390, 844, 3)
 PHONE_LANDSCAPE = ('phone, landscape', 844, 390, 3)
 
 KEY_NAMES = ['Up', 'Left', 'Right', 'Down', 'Enter', 'Backspace', 'Escape', 'Space', 'Page Up',
-             'Page Down', 'Home', 'End', '8', '2', '4', '6', 'E', 'B', 'M', 'R', 'D', 'S', 'Y', 'N']
+             'Page Down', 'Home', 'End', '1', '2', '3', '4', '5', '6', '7', '8', '9', '0', 'E',
+             'B', 'M', 'R', 'D', 'S', 'Y', 'N']
 # The script's names of the keys the checks tap.
 PAD_NAME = {'Enter': 'Enter', 'Esc': 'Escape', 'Bksp': 'Backspace', 'Space': 'Space',
             'Up': 'Up', 'Down': 'Down', 'Left': 'Left', 'Right': 'Right'}
@@ -237,6 +238,22 @@ class Checks(page.Checks):
                    5 <= len(repeats) == len(presses) - 1 <= 9 and
                    presses[1][0] - presses[0][0] >= 300, str(presses))
 
+    def type_a_number(self):
+        """The pad's digits type the options' monster AI level as the keyboard's do."""
+        steps = [([], 300), (['Down', 'Down', 'Enter'], 100), (['Up', 'Up', 'Up', 'Enter'], 100),
+                 (['Bksp', 'Bksp', '2', '1'], 100)]
+        screens = page.native_screens(self.scratch, steps, SHIPPED)
+        emulate(self.driver, PHONE_PORTRAIT)
+        self.open_page()
+        page.wait_for_screen(self.driver, *screens[0])
+        wrong = 0
+        for (keys, _), screen in zip(steps[1:], screens[1:]):
+            tap_keys(self.driver, keys)
+            wrong = page.wait_for_screen(self.driver, *screen)
+        screenshot(self.driver, 'typing_phone_390x844')
+        self.check('the pad\'s digits type a number as the keyboard\'s', wrong == 0,
+                   '%d pixels differ' % wrong)
+
     def editor_by_touch(self):
         """In the editor a long press samples the cell under the finger, as a right click does,
         and a tap paints it elsewhere, as a click does."""
@@ -422,6 +439,7 @@ def main():
         menu = page.native_screens(scratch, [([], 300)], SHIPPED)[0]
         checks.layouts(menu)
         checks.play_by_touch()
+        checks.type_a_number()
         checks.editor_by_touch()
         checks.hide_the_pad(menu)
         checks.manifest()

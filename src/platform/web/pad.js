@@ -19,18 +19,19 @@
     { name: 'Escape', code: 'Escape', key: 'Escape', label: 'Esc' },
     { name: 'Space', code: 'Space', key: ' ', label: 'Space' }
   ];
-  var MORE = [
+  var MOVES = [
     { name: 'Page Up', code: 'PageUp', key: 'PageUp', label: 'PgUp' },
     { name: 'Page Down', code: 'PageDown', key: 'PageDown', label: 'PgDn' },
     { name: 'Home', code: 'Home', key: 'Home', label: 'Home' },
     { name: 'End', code: 'End', key: 'End', label: 'End' }
   ];
-  // The editor's door keys are the keypad's digits, typed as with NumLock on.
-  [8, 2, 4, 6].forEach(function(d) {
-    MORE.push({ name: String(d), code: 'Numpad' + d, key: String(d), label: String(d) });
+  // The keypad's digits, typed as with NumLock on: the editor's door keys (8 2 4 6) and the
+  // numbers the options ask for.
+  var DIGITS = [1, 2, 3, 4, 5, 6, 7, 8, 9, 0].map(function(d) {
+    return { name: String(d), code: 'Numpad' + d, key: String(d), label: String(d) };
   });
-  'ebmrdsyn'.split('').forEach(function(c) {
-    MORE.push({ name: c.toUpperCase(), code: 'Key' + c.toUpperCase(), key: c, label: c });
+  var LETTERS = 'ebmrdsyn'.split('').map(function(c) {
+    return { name: c.toUpperCase(), code: 'Key' + c.toUpperCase(), key: c, label: c };
   });
 
   var REPEAT_DELAY = 400, REPEAT_RATE = 100;  // milliseconds, as the window repeats a held key
@@ -124,9 +125,14 @@
     pad.id = 'pad';
     pad.setAttribute('role', 'group');
     pad.setAttribute('aria-label', 'Keys');
-    pad.appendChild(group('cross', CROSS));
-    pad.appendChild(group('actions', ACTIONS));
-    pad.appendChild(group('more', MORE));
+    var keys = document.createElement('div');
+    keys.className = 'kw-keys';
+    keys.appendChild(group('cross', CROSS));
+    keys.appendChild(group('actions', ACTIONS));
+    keys.appendChild(group('moves', MOVES));
+    keys.appendChild(group('digits', DIGITS));
+    keys.appendChild(group('letters', LETTERS));
+    pad.appendChild(keys);
     document.body.appendChild(pad);
 
     toggle = document.createElement('button');
@@ -199,11 +205,14 @@
       pad.style.cssText = 'top:' + top + 'px;right:0;bottom:0;left:auto;width:' + size +
                           'px;height:auto';
     }
-    // The size of a key: the largest that lets every group fit.
-    var across = portrait ? w : size, down = portrait ? size : h;
-    var key = portrait ? Math.min(across / 8, (down - 24) / 5.2)
-                       : Math.min(across / (across >= 330 ? 6.6 : 4.4), (down - 24) / 8.6);
-    pad.style.setProperty('--kw-key', Math.floor(Math.max(28, Math.min(64, key))) + 'px');
+    // The size of a key: the largest with which every key fits.
+    var keys = pad.firstChild;
+    for (var key = 64; key > 26; key -= 2) {
+      pad.style.setProperty('--kw-key', key + 'px');
+      if (keys.scrollHeight <= pad.clientHeight - 16 && keys.scrollWidth <= pad.clientWidth - 16) {
+        break;
+      }
+    }
     window.dispatchEvent(new Event('resize'));
   }
 
