@@ -246,9 +246,10 @@
     }
 
     stage.addEventListener('pointerdown', function(e) {
-      if (!mine(e) || finger || !editing()) return;
+      if (!mine(e) || !editing()) return;
       e.stopPropagation();
       e.preventDefault();
+      if (finger) return;  // one finger at a time is the mouse
       try { canvas.setPointerCapture(e.pointerId); } catch (err) {}
       finger = { id: e.pointerId, x: e.clientX, y: e.clientY, state: 'waiting', timer: 0 };
       mouse(e.clientX, e.clientY, 0);
@@ -260,7 +261,13 @@
       }, LONG_PRESS);
     }, true);
 
+    // Another finger's moves and lifts while one is the mouse go nowhere.
+    function other(e) {
+      return mine(e) && finger && e.pointerId !== finger.id;
+    }
+
     stage.addEventListener('pointermove', function(e) {
+      if (other(e)) e.stopPropagation();
       if (!mine(e) || !finger || e.pointerId !== finger.id) return;
       e.stopPropagation();
       if (finger.state === 'waiting') {
@@ -273,6 +280,7 @@
     }, true);
 
     function lift(e) {
+      if (other(e)) e.stopPropagation();
       if (!mine(e) || !finger || e.pointerId !== finger.id) return;
       e.stopPropagation();
       clearTimeout(finger.timer);
