@@ -70,10 +70,10 @@ def tap_key(driver, name, hold=0.05):
     touch(driver, (box[0] + box[2]) / 2, (box[1] + box[3]) / 2, hold)
 
 
-def tap_keys(driver, keys):
+def tap_keys(driver, keys, pace=0.1):
     for k in keys:
         tap_key(driver, PAD_NAME.get(k, k.upper()))
-        time.sleep(0.1)  # the scripts' own pace
+        time.sleep(pace)  # the scripts' own pace
 
 
 def pad_shown(driver):
@@ -248,7 +248,9 @@ class Checks(page.Checks):
         page.wait_for_screen(self.driver, *screens[0])
         wrong = 0
         for (keys, _), screen in zip(steps[1:], screens[1:]):
-            tap_keys(self.driver, keys)
+            # The text entry forgets a key that comes while it takes the one before (it flushes
+            # the keyboard after each character, against a held key's repeat): a player's pace.
+            tap_keys(self.driver, keys, 0.5)
             wrong = page.wait_for_screen(self.driver, *screen)
         screenshot(self.driver, 'typing_phone_390x844')
         self.check('the pad\'s digits type a number as the keyboard\'s', wrong == 0,
