@@ -78,8 +78,8 @@ void Run(const fs::path& assets, const fs::path& game, const fs::path& sheets) {
   }
   WriteCanvas(sheets / "sheet.bmp", Stack({floors, entities, portraits, font}));
 
-  // The desktop's icons, beside the game folder.
-  for (int size : {16, 32, 48, 64, 128, 256}) {
+  // The desktop's icons (and the web app's), beside the game folder.
+  for (int size : {16, 32, 48, 64, 128, 192, 256, 512}) {
     fs::path folder =
         game.parent_path() / "icons" / (std::to_string(size) + "x" + std::to_string(size));
     fs::create_directories(folder);

@@ -52,7 +52,9 @@ mergeInto(LibraryManager.library, {
 
     // The largest whole factor of the screen that fits the stage, in the screen's own pixels
     // (so that every screen pixel is the same number of device pixels); a stage smaller than
-    // the screen shrinks it.
+    // the screen shrinks it. On a dense screen (a tablet's, a phone's), where one device pixel
+    // more or less is not seen, a whole factor smaller than one page pixel a screen pixel
+    // would leave the picture tiny: there the picture fills the stage instead.
     fit: function() {
       var canvas = KW.canvas, stage = KW.element('stage');
       if (!canvas || !stage) return;
@@ -61,7 +63,7 @@ mergeInto(LibraryManager.library, {
       var availW = stage.clientWidth * ratio, availH = stage.clientHeight * ratio;
       var factor = Math.floor(Math.min(availW / w, availH / h));
       var cssW, cssH;
-      if (factor >= 1) {
+      if (factor >= Math.max(1, Math.floor(ratio))) {
         cssW = w * factor / ratio;
         cssH = h * factor / ratio;
       } else {
@@ -78,13 +80,20 @@ mergeInto(LibraryManager.library, {
       if (document.fullscreenElement) {
         document.exitFullscreen();
       } else if (stage && stage.requestFullscreen) {
-        stage.requestFullscreen().catch(function() {});
+        // With the keys on the screen the whole page goes fullscreen, keeping them.
+        var whole = document.body.classList.contains('kw-pad');
+        (whole ? document.documentElement : stage).requestFullscreen().catch(function() {});
       }
     },
 
     // The first key or click: the browser lets the page make sound from now on.
     startAudio: function() {
-      if (KW.audio) return;
+      if (KW.audio) {
+        // A finger's press comes before the browser allows sound (at its lift): the output
+        // made then starts at the next event that allows it.
+        if (KW.audio.context && !KW.audio.ran) KW.audio.context.resume();
+        return;
+      }
       var Context = window.AudioContext || window.webkitAudioContext;
       if (!Context) {
         KW.audio = 'none';
@@ -96,6 +105,7 @@ mergeInto(LibraryManager.library, {
         var node = context.createScriptProcessor(frames, 0, 2);
         _kw_audio_begin(context.sampleRate, frames);
         node.onaudioprocess = function(e) {
+          if (KW.audio) KW.audio.ran = true;
           var out = e.outputBuffer, n = out.length;
           var left = out.getChannelData(0), right = out.getChannelData(1);
           var at = _kw_audio_render(n) >> 1;
@@ -232,12 +242,13 @@ mergeInto(LibraryManager.library, {
     },
 
     start: function() {
-      KW.say('');
+      KW.say(Module.startNotice || '');
       KW.canvas = KW.element('screen');
       KW.context = KW.canvas.getContext('2d', { alpha: false });
       window.addEventListener('resize', KW.fit);
       document.addEventListener('fullscreenchange', function() { KW.fit(); });
       window.addEventListener('keydown', KW.onKey);
+      window.addEventListener('pointerup', KW.startAudio, true);
       var canvas = KW.canvas;
       canvas.addEventListener('pointerdown', function(e) {
         KW.startAudio();
