@@ -134,7 +134,8 @@ TEST_F(AuthoringTest, RestoreKeepsThePlayersVersion) {
   for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
   ReplayResult run = Kwquest("restore " + lower);
   EXPECT_EQ(run.status, 0) << run.output;
-  EXPECT_EQ(run.output, name + ": restored, your version kept as " + name + ".BAK\n");
+  EXPECT_EQ(run.output, name + ": restored, your version kept as " +
+                            (folder_ / "QUESTS" / (name + ".BAK")).string() + "\n");
   EXPECT_EQ(Get("QUESTS/" + name + ".QST"), Shipped(name + ".QST"));
   EXPECT_EQ(Get("QUESTS/" + name + ".BAK"), "my version");
   // Once more: the quest is as shipped, and the backup stays.
