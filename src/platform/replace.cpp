@@ -19,6 +19,12 @@ std::string Reason(int error) {
 // Flushes a folder's entries (a new name, a rename) to the disk, as far as its file system
 // can: the rename itself is done, so a folder that cannot be flushed is no failed write.
 void SyncFolder(const fs::path& folder) {
+#ifdef __EMSCRIPTEN__
+  // In the browser the files live in memory; the page makes them last in the browser's
+  // storage after each change.
+  (void)folder;
+  return;
+#endif
   const fs::path name = folder.empty() ? fs::path(".") : folder;
   int fd = ::open(name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
@@ -48,7 +54,9 @@ bool WriteTemp(const fs::path& temp, std::string_view bytes, const fs::path& sho
     at += n;
     left -= size_t(n);
   }
+#ifndef __EMSCRIPTEN__
   if (!failure && ::fsync(fd) != 0 && errno != EINVAL && errno != EROFS) failure = errno;
+#endif
   if (::close(fd) != 0 && !failure && errno != EINTR) failure = errno;
   if (failure) {
     ::unlink(temp.c_str());
