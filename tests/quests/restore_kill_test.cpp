@@ -53,6 +53,11 @@ class RestoreKillTest : public FolderTest {
     ASSERT_NE(mine_, shipped_);
   }
 
+  void TearDown() override {
+    ::umount2((folder_ / "disk").c_str(), MNT_DETACH);  // where a test mounted a small disk
+    FolderTest::TearDown();
+  }
+
   void Reset(const fs::path& player) {
     fs::remove_all(player / "QUESTS");
     fs::create_directories(player / "QUESTS");
@@ -174,39 +179,56 @@ TEST_F(RestoreKillTest, AKillAtAnyFileCallOfARestoreLosesNothing) {
       calls.size(), outcomes["mine"], outcomes["restored"], outcomes["ran to its end"]);
 }
 
-// A disk too full for the shipped copy: nothing changes, and the message says where the
-// player's version is.
+// A disk too full for the shipped copy, or for the backup after it: nothing changes, and the
+// message says where the player's version is. Without a small file system to mount, a file
+// size limit stands for the full disk.
 TEST_F(RestoreKillTest, AFullDiskChangesNothingAndSaysWhereThePlayersVersionIs) {
   const fs::path disk = folder_ / "disk";
   fs::create_directories(disk);
-  if (::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=64k") != 0) {
-    GTEST_SKIP() << "no small file system can be mounted here";
-  }
-  Reset(disk);
-  {
-    // Filled up to its last block.
-    std::ofstream fill(disk / "filler", std::ios::binary);
-    const std::string block(1024, 'x');
-    while (fill.write(block.data(), long(block.size())) && fill.flush()) {
+  const bool mounted = ::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=64k") == 0;
+  struct Case {
+    const char* what;
+    uintmax_t room;  // bytes left free
+  } cases[] = {{"no room for the shipped copy", 0},
+               {"room for the shipped copy, none for the backup", 3 * 4096}};
+  for (const Case& c : cases) {
+    if (!mounted && c.room > 0) continue;
+    Reset(disk);
+    std::string limit;
+    if (mounted) {
+      // Filled up to its last block, then as much room made as the case leaves.
+      const fs::path filler = disk / "filler";
+      {
+        std::ofstream fill(filler, std::ios::binary);
+        const std::string block(1024, 'x');
+        while (fill.write(block.data(), long(block.size())) && fill.flush()) {
+        }
+      }
+      const uintmax_t full = fs::file_size(filler);
+      fs::resize_file(filler, full - std::min(full, c.room));
+    } else {
+      limit = "trap '' XFSZ; prlimit --fsize=4096 ";  // less than the quest
     }
+    const std::string said = Shell(limit + Command(Restore(disk)));
+    const std::string quest = ReadWhole((disk / "QUESTS" / "01TUTOR.QST").string());
+    const std::string backup = ReadWhole((disk / "QUESTS" / "01TUTOR.BAK").string());
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(disk / "QUESTS")) {
+      names.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(quest, mine_) << c.what;
+    EXPECT_EQ(backup, Older) << c.what;
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"01TUTOR.BAK", "01TUTOR.QST"})) << c.what;
+    EXPECT_EQ(said.rfind("01TUTOR: not restored: cannot write ", 0), 0u) << said;
+    EXPECT_NE(said.find(mounted ? "(No space left on device)" : "(File too large)"),
+              std::string::npos)
+        << said;
+    EXPECT_NE(said.find("; your version is left as it is in " +
+                        (disk / "QUESTS" / "01TUTOR.QST").string() + "\n"),
+              std::string::npos)
+        << said;
   }
-  const std::string said = Shell(Command(Restore(disk)));
-  const std::string quest = ReadWhole((disk / "QUESTS" / "01TUTOR.QST").string());
-  const std::string backup = ReadWhole((disk / "QUESTS" / "01TUTOR.BAK").string());
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(disk / "QUESTS")) {
-    names.push_back(entry.path().filename().string());
-  }
-  ::umount2(disk.c_str(), MNT_DETACH);
-  EXPECT_EQ(quest, mine_);
-  EXPECT_EQ(backup, Older);
-  std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"01TUTOR.BAK", "01TUTOR.QST"}));
-  EXPECT_NE(said.find("01TUTOR: not restored: cannot write "), std::string::npos) << said;
-  EXPECT_NE(said.find("(No space left on device); your version is left as it is in " +
-                      (disk / "QUESTS" / "01TUTOR.QST").string() + "\n"),
-            std::string::npos)
-      << said;
 }
 
 }  // namespace

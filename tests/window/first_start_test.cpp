@@ -56,9 +56,9 @@ class FirstStartTest : public ::testing::Test {
   // The player's program started outside any game folder, as from the desktop's menu, with
   // the player's folder in the test's: `before` goes in front of it (strace), and the window
   // is closed after `seconds`.
-  std::string Start(const std::string& before, int seconds) const {
-    return "cd " + Quote(folder_.string()) + " && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy" +
-           " KRYPTWALK_DATA=" + Quote(KW_GAME_DIR) +
+  std::string Start(const std::string& before, int seconds, const std::string& limit = "") const {
+    return "cd " + Quote(folder_.string()) + " && " + limit +
+           "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy" + " KRYPTWALK_DATA=" + Quote(KW_GAME_DIR) +
            " XDG_DATA_HOME=" + Quote((folder_ / "data").string()) +
            " XDG_CONFIG_HOME=" + Quote((folder_ / "config").string()) +
            " timeout --preserve-status -s INT " + std::to_string(seconds) + " " + before + " " +
@@ -158,14 +158,17 @@ TEST_F(FirstStartTest, AKillAtAnyFileCallOfTheCopyingIsMendedByTheNextStart) {
 }
 
 // The first start on a disk too small for the quests: each is said, none is left broken; the
-// next start with room copies the rest.
+// next start with room copies the rest. Without a small file system to mount, a file size
+// limit stands for the full disk.
 TEST_F(FirstStartTest, AFullDiskLeavesNoBrokenQuestAndTheNextStartCopiesTheRest) {
-  if (::mount("tmpfs", (folder_ / "data").c_str(), "tmpfs", 0, "size=48k") != 0) {
-    GTEST_SKIP() << "no small file system can be mounted here";
-  }
+  const bool mounted = ::mount("tmpfs", (folder_ / "data").c_str(), "tmpfs", 0, "size=48k") == 0;
+  // 12 KB: the tutorial fits, the other quests do not.
+  const std::string limit = mounted ? "" : "trap '' XFSZ; ";
+  const std::string limited = mounted ? "" : "prlimit --fsize=12288";
+  const std::string reason = mounted ? "(No space left on device)" : "(File too large)";
   const std::string said = [&] {
     std::string out;
-    FILE* pipe = ::popen((Start("", 3) + " 2>&1").c_str(), "r");
+    FILE* pipe = ::popen((Start(limited, 3, limit) + " 2>&1").c_str(), "r");
     char buffer[4096];
     size_t n;
     while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
@@ -173,11 +176,12 @@ TEST_F(FirstStartTest, AFullDiskLeavesNoBrokenQuestAndTheNextStartCopiesTheRest)
     return out;
   }();
   size_t refused = 0;
-  for (size_t at = said.find("(No space left on device)"); at != std::string::npos;
-       at = said.find("(No space left on device)", at + 1)) {
+  for (size_t at = said.find("cannot copy the quest"); at != std::string::npos;
+       at = said.find("cannot copy the quest", at + 1)) {
     ++refused;
   }
   EXPECT_GT(refused, 0u) << said;
+  EXPECT_NE(said.find(reason), std::string::npos) << said;
   size_t copied = 0;
   for (const auto& entry : fs::directory_iterator(Quests())) {
     const std::string name = entry.path().filename().string();
@@ -187,13 +191,15 @@ TEST_F(FirstStartTest, AFullDiskLeavesNoBrokenQuestAndTheNextStartCopiesTheRest)
   }
   EXPECT_EQ(copied + refused, 10u) << said;
 
-  ASSERT_EQ(::mount("tmpfs", (folder_ / "data").c_str(), "tmpfs", MS_REMOUNT, "size=4m"), 0);
+  if (mounted) {
+    ASSERT_EQ(::mount("tmpfs", (folder_ / "data").c_str(), "tmpfs", MS_REMOUNT, "size=4m"), 0);
+  }
   ASSERT_EQ(std::system((Start("", 3) + " > /dev/null 2>&1").c_str()) >> 8, 0);
   ExpectTenWholeQuests("the start with room");
   std::printf(
-      "the first start on 48 KB copied %zu quests whole and refused %zu; the next start "
+      "the first start on %s copied %zu quests whole and refused %zu; the next start "
       "with room ended with ten whole quests\n",
-      copied, refused);
+      mounted ? "48 KB" : "a 12 KB file size limit", copied, refused);
 }
 
 }  // namespace
