@@ -225,6 +225,12 @@ TEST_F(AuthoringTest, TheMapIsWrittenAsPngOrBmp) {
   const ReplayResult compare =
       Shell("compare -metric AE " + ShellQuote(png) + " " + ShellQuote(bmp) + " null:");
   EXPECT_EQ(compare.output, "0") << "ImageMagick's compare: " << compare.output;
+  // A write that fails (here its new file's place is taken) leaves the map before whole.
+  fs::create_directory(png + ".SAVING");
+  run = Kwquest("render " + shipped_ + " " + ShellQuote(png));
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.output, "kwquest: cannot write " + png + " (Is a directory)\n");
+  EXPECT_EQ(ReadWhole(png), file);
   EXPECT_EQ(Kwquest("render NOSUCH " + ShellQuote(png)).status, 2);
   EXPECT_EQ(Kwquest("render " + shipped_ + " map.gif").status, 2);
   Put("QUESTS/NOMAP.QST", "Title: No map\r\n");
