@@ -62,6 +62,33 @@ bool Complete(const std::vector<uint8_t>& text) {
          std::equal(end.begin(), end.end(), text.end() - long(end.size()));
 }
 
+// What a stopped save (.SAVING) or a stopped kwquest restore (.RESTORING) left beside a quest
+// and its backup. Both write the new files in full beside their places and move them there
+// in one step, never taking the quest file away: while the quest file is there and reads to
+// its end, the leftovers hold nothing that the quest or its backup lacks.
+void RemoveLeftovers() {
+  DirSearch search;
+  std::vector<std::string> names;
+  for (uint16_t result = FindFirst("QUESTS\\*.QST", 0x27, search); result == 0;
+       result = FindNext(search)) {
+    names.push_back(FoundName(search));
+  }
+  for (const std::string& name : names) {
+    const std::string base = "QUESTS\\" + name.substr(0, name.size() - 4);
+    std::vector<std::string> leftovers;
+    for (const char* file : {".QST.SAVING", ".BAK.SAVING", ".QST.RESTORING", ".BAK.RESTORING"}) {
+      if (FileExists(base + file)) leftovers.push_back(base + file);
+    }
+    if (leftovers.empty()) continue;
+    DosFile quest;
+    if (OpenForReading(quest, base + ".QST") != 0) continue;
+    const bool whole = LoadTextFile(quest) == 0;
+    CloseFile(quest);
+    if (!whole) continue;
+    for (const std::string& leftover : leftovers) DeleteFile(leftover);
+  }
+}
+
 }  // namespace
 
 void RecoverInterruptedSaves() {
@@ -81,6 +108,7 @@ void RecoverInterruptedSaves() {
     CloseFile(fresh);
     if (complete) RenameFile(base + ".$$$", base + ".QST");
   }
+  RemoveLeftovers();
 }
 
 void WriteQuest() {

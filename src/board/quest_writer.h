@@ -12,6 +12,8 @@ void WriteQuest();
 // made), and that was stopped before it moved the new version in, left that version whole as
 // QUESTS\<name>.$$$ beside QUESTS\<name>.BAK and no QUESTS\<name>.QST: it becomes the quest
 // file again. Anything else is left alone: a lone backup (the quest may have been deleted on
-// purpose), or a .$$$ file without a backup, which is none of ours. Run before the library is
-// listed and before saving.
+// purpose), or a .$$$ file without a backup, which is none of ours. Then the files a stopped
+// save or restore of today's program left beside a quest (QUESTS\<name>.QST.SAVING and the
+// like) are removed where the quest file is there and reads to its end. Run before the
+// library is listed and before saving.
 void RecoverInterruptedSaves();

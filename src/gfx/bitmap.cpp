@@ -40,15 +40,25 @@ void OpenBitmap(DosFile& file, std::string_view name) {
   }
 }
 
+// The fatal I/O stop for a picture file, which also names the file and the reason on the
+// host's standard error, so that the player can mend the installation.
+[[noreturn]] void PictureFileStop(std::string_view name, uint16_t code) {
+  std::string reason = code == machine::dos::DiskReadError
+                           ? "is shorter than its headers say (damaged or cut short)"
+                           : "cannot be read (DOS error " + std::to_string(code) + ")";
+  machine::HostNotice("the picture file " + std::string(name) + " " + reason);
+  RunError(code);
+}
+
 // Reads count bytes at position; a file that ends before them is the fatal stop 100.
 void ReadAt(DosFile& file, uint64_t position, void* buffer, uint32_t count) {
-  if (position > UINT32_MAX) RunError(machine::dos::DiskReadError);
+  if (position > UINT32_MAX) PictureFileStop(file.name, machine::dos::DiskReadError);
   uint16_t error = SeekFile(file, uint32_t(position));
-  if (error) RunError(error);
+  if (error) PictureFileStop(file.name, error);
   uint32_t got = 0;
   error = ReadBytes(file, buffer, count, got);
-  if (error) RunError(error);
-  if (got < count) RunError(machine::dos::DiskReadError);
+  if (error) PictureFileStop(file.name, error);
+  if (got < count) PictureFileStop(file.name, machine::dos::DiskReadError);
 }
 
 struct Header {

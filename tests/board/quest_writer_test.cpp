@@ -276,3 +276,25 @@ TEST_F(WriterTest, ThePlayersFilesAreNotInTheWay) {
   EXPECT_EQ(Get("QUESTS/Q.$$$"), "the player's");
   EXPECT_FALSE(std::filesystem::exists(folder_ / "QUESTS" / "Q.QST.SAVING"));
 }
+
+// What a stopped save or restore left beside a quest goes at the next listing of the library,
+// in whatever case it is spelt; beside no quest file it stays (it may be all there is).
+TEST_F(WriterTest, LeftoversBesideAWholeQuestGoAtTheNextListing) {
+  Put("QUESTS/Q.QST", "| the quest\r\n");
+  Put("QUESTS/Q.BAK", "| its backup\r\n");
+  for (const char* left : {"Q.QST.SAVING", "Q.BAK.SAVING", "Q.QST.RESTORING", "Q.BAK.RESTORING"}) {
+    Put(std::string("QUESTS/") + left, "half");
+  }
+  Put("QUESTS/low.qst", "| another\r\n");
+  Put("QUESTS/low.qst.saving", "half");
+  Put("QUESTS/LONE.QST.SAVING", "the only copy");
+  RecoverInterruptedSaves();
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder_ / "QUESTS")) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"LONE.QST.SAVING", "Q.BAK", "Q.QST", "low.qst"}));
+  EXPECT_EQ(Get("QUESTS/Q.QST"), "| the quest\r\n");
+  EXPECT_EQ(Get("QUESTS/Q.BAK"), "| its backup\r\n");
+}

@@ -96,6 +96,10 @@ class SaveKillTest : public FolderTest {
     const std::vector<std::string> lines = DumpStrings(dump, "MessageLines");
     EXPECT_NE(dump.find("\"QuestFileName\": \"01TUTOR\""), std::string::npos) << what;
     EXPECT_NE(std::find(lines.begin(), lines.end(), "Map data loaded."), lines.end()) << what;
+    // The listing removed what the stopped save left beside the quest.
+    for (const auto& entry : fs::directory_iterator(folder_ / "QUESTS")) {
+      EXPECT_FALSE(entry.path().string().ends_with(".SAVING")) << what << ": " << entry.path();
+    }
     return ReadWhole((folder_ / "QUESTS" / "01TUTOR.QST").string());
   }
 
@@ -122,13 +126,21 @@ std::vector<Call> CallsOfTheSave(const std::string& trace) {
     std::string name = line.substr(0, paren);
     all.push_back({name, ++counts[name], line});
   }
+  // The listings before the save look for leftovers under the new version's name too: the
+  // save's own look is the last one before the new version is made.
+  size_t made = all.size();
+  for (size_t i = 0; i < all.size() && made == all.size(); ++i) {
+    const std::string& l = all[i].line;
+    if (l.find(".QST.SAVING") != std::string::npos && l.find("O_CREAT") != std::string::npos)
+      made = i;
+  }
   size_t first = all.size(), last = 0;
   for (size_t i = 0; i < all.size(); ++i) {
     if (all[i].line.find(".QST.SAVING") == std::string::npos) continue;
-    first = std::min(first, i);
+    if (i <= made && (first == all.size() || i < made)) first = i;
     last = i;
   }
-  if (first > last) return {};
+  if (made == all.size() || first > last) return {};
   // From the save's first look at the new version's name (before it reads the quest file), to
   // the flush of the folder after the new version took the quest's place.
   if (first > 0) --first;

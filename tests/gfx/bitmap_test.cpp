@@ -253,6 +253,7 @@ TEST_F(BitmapTest, AFileShorterThanItsHeaderIsTheFatalStop) {
     Put("P", whole.substr(0, length));
     std::string out;
     const bool info = infoOnly;  // a lambda takes no structured binding in C++20
+    ::testing::internal::CaptureStderr();
     int code = Stop(
         [&] {
           PictureSlot slot;
@@ -263,8 +264,13 @@ TEST_F(BitmapTest, AFileShorterThanItsHeaderIsTheFatalStop) {
             LoadBitmap("P", block, palette);
         },
         out);
+    const std::string errors = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(code, 100);
     EXPECT_EQ(out, "Runtime error 100\r\n");
+    // The host's standard error names the file, so that the player can mend it.
+    EXPECT_EQ(errors,
+              "Kryptwalk: the picture file P is shorter than its headers say (damaged or "
+              "cut short)\n");
   }
 }
 

@@ -126,6 +126,52 @@ TEST_F(HostFilesTest, TheShippedQuestsNeverGoOverThePlayersOwn) {
   EXPECT_NE(problems[0].find("quests cannot be saved"), std::string::npos) << problems[0];
 }
 
+// What a stopped or failed first copy leaves (nothing, or the shipped quest's beginning) is
+// copied anew; every other file of that name is the player's, shorter or not.
+TEST_F(HostFilesTest, ABrokenFirstCopyIsReplacedAndNothingElse) {
+  Put("data/GRAPHICS/GUI1", "");
+  const std::string shipped = "| shipped quest\r\nTitle: A whole one\r\n";
+  const struct {
+    std::string name, mine;
+    bool replaced;
+  } cases[] = {
+      {"EMPTY.QST", "", true},
+      {"CUT.QST", shipped.substr(0, 20), true},
+      {"cutlow.qst", shipped.substr(0, 1), true},  // in the case the player's folder has it
+      {"MINE.QST", "| mine", false},               // shorter, but no beginning of it
+      {"LONGER.QST", shipped + "more", false},
+      {"SAME.QST", shipped, false},
+  };
+  for (const auto& c : cases) {
+    std::string upper = c.name;
+    for (char& ch : upper) ch = char(std::toupper(static_cast<unsigned char>(ch)));
+    Put("data/QUESTS/" + upper, shipped);
+    Put("player/QUESTS/" + c.name, c.mine);
+  }
+  GameFolders folders;
+  folders.data = (root_ / "data").string();
+  folders.working = (root_ / "player").string();
+  std::vector<std::string> problems = PreparePlayerFolder(folders);
+  std::sort(problems.begin(), problems.end());
+  const std::string quests = (root_ / "player" / "QUESTS").string();
+  EXPECT_EQ(problems,
+            (std::vector<std::string>{"the quest " + quests +
+                                          "/CUT.QST was a broken copy (20 of 37 bytes): the "
+                                          "shipped one took its place",
+                                      "the quest " + quests +
+                                          "/EMPTY.QST was a broken copy (0 of 37 bytes): the "
+                                          "shipped one took its place",
+                                      "the quest " + quests +
+                                          "/cutlow.qst was a broken copy (1 of 37 bytes): the "
+                                          "shipped one took its place"}));
+  for (const auto& c : cases) {
+    EXPECT_EQ(Get("player/QUESTS/" + c.name), c.replaced ? shipped : c.mine) << c.name;
+  }
+  // Nothing is left beside them, and the next start finds nothing to do.
+  EXPECT_EQ(std::distance(fs::directory_iterator(quests), fs::directory_iterator()), 6);
+  EXPECT_TRUE(PreparePlayerFolder(folders).empty());
+}
+
 TEST_F(HostFilesTest, WindowSettingsRoundTripAndDamageIsNamed) {
   const std::string path = (root_ / "config/kryptwalk/kryptwalk.ini").string();
   std::string notice;
@@ -162,12 +208,39 @@ TEST_F(HostFilesTest, WindowSettingsRoundTripAndDamageIsNamed) {
     EXPECT_NE(notice.find(why), std::string::npos) << notice;
     EXPECT_NE(notice.find("the window starts as new"), std::string::npos) << notice;
   }
+  // A damaged value is echoed cut to a readable length; a file far larger than the window
+  // ever writes is not read through.
+  const std::pair<std::string, std::string> long_[] = {
+      {"[window]\nx=" + std::string(5000, '7') + "\ny=2\nwidth=800\nheight=600\n",
+       "not a size or place: x=" + std::string(40, '7') + "... (5000 characters)"},
+      {"[window]\nscaling=" + std::string(3000, '\x01') + "\nx=1\ny=2\nwidth=800\nheight=600\n",
+       "scaling=" + std::string(40, '?') + "... (3000 characters)"},
+      {"[window]\nx=" + std::string(1 << 20, '7') + "\n", "(larger than 64 KB)"},
+  };
+  for (const auto& [text, why] : long_) {
+    Put("config/kryptwalk/kryptwalk.ini", text);
+    EXPECT_FALSE(LoadSettings(path, notice).known);
+    EXPECT_NE(notice.find(why), std::string::npos) << notice.substr(0, 300);
+    EXPECT_LT(notice.size(), path.size() + 200) << notice.substr(0, 300);
+  }
   // Other sections and comments are let be.
   Put("config/kryptwalk/kryptwalk.ini",
       "# mine\n[other]\nwidth=no\n[window]\nx=1\ny=2\nwidth=801\nheight=601\n");
   EXPECT_EQ(LoadSettings(path, notice).width, 801);
   EXPECT_EQ(notice, "");
 
+  // Written beside and moved into place: nothing is left beside it, and a file in the way of
+  // the temporary name's (a folder) fails the write with the old settings kept.
+  Put("config/kryptwalk/kryptwalk.ini", "old");
+  fs::create_directory(path + ".SAVING");
+  EXPECT_FALSE(SaveSettings(path, s, error));
+  EXPECT_EQ(Get("config/kryptwalk/kryptwalk.ini"), "old");
+  fs::remove(path + ".SAVING");
+  ASSERT_TRUE(SaveSettings(path, s, error)) << error;
+  EXPECT_EQ(LoadSettings(path, notice).width, 1600);
+  EXPECT_EQ(
+      std::distance(fs::directory_iterator(fs::path(path).parent_path()), fs::directory_iterator()),
+      1);
   // A settings folder that cannot be written: a reason, no stop.
   Put("notafolder", "x");
   EXPECT_FALSE(SaveSettings((root_ / "notafolder/kryptwalk.ini").string(), s, error));

@@ -147,7 +147,8 @@ TEST_F(AuthoringTest, RestoreKeepsThePlayersVersion) {
   for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
   ReplayResult run = Kwquest("restore " + lower);
   EXPECT_EQ(run.status, 0) << run.output;
-  EXPECT_EQ(run.output, name + ": restored, your version kept as " + name + ".BAK\n");
+  EXPECT_EQ(run.output, name + ": restored, your version kept as " +
+                            (folder_ / "QUESTS" / (name + ".BAK")).string() + "\n");
   EXPECT_EQ(Get("QUESTS/" + name + ".QST"), Shipped(name + ".QST"));
   EXPECT_EQ(Get("QUESTS/" + name + ".BAK"), "my version");
   // Once more: the quest is as shipped, and the backup stays.
@@ -237,6 +238,12 @@ TEST_F(AuthoringTest, TheMapIsWrittenAsPngOrBmp) {
   const ReplayResult compare =
       Shell("compare -metric AE " + ShellQuote(png) + " " + ShellQuote(bmp) + " null:");
   EXPECT_EQ(compare.output, "0") << "ImageMagick's compare: " << compare.output;
+  // A write that fails (here its new file's place is taken) leaves the map before whole.
+  fs::create_directory(png + ".SAVING");
+  run = Kwquest("render " + shipped_ + " " + ShellQuote(png));
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.output, "kwquest: cannot write " + png + " (Is a directory)\n");
+  EXPECT_EQ(ReadWhole(png), file);
   EXPECT_EQ(Kwquest("render NOSUCH " + ShellQuote(png)).status, 2);
   EXPECT_EQ(Kwquest("render " + shipped_ + " map.gif").status, 2);
   Put("QUESTS/NOMAP.QST", "Title: No map\r\n");

@@ -166,7 +166,7 @@ TEST_F(ShellTest, ClosingTheWindowShutsDownAndTheEditorAsksFirst) {
 
 namespace {
 
-TEST_F(ShellTest, AMissingPictureStopsAndAMissingFontDoesNot) {
+TEST_F(ShellTest, AMissingOrCutPictureStopsAndAMissingFontDoesNot) {
   std::filesystem::remove(folder_ / "GRAPHICS" / "FLR07");
   ReplayResult picture = Run("wait 300 Esc");
   EXPECT_EQ(picture.status, 0);
@@ -183,6 +183,19 @@ TEST_F(ShellTest, AMissingPictureStopsAndAMissingFontDoesNot) {
   auto lines = DumpStrings(Dump("d1.json"), "MessageLines");
   ASSERT_EQ(lines.size(), 6u);
   EXPECT_EQ(lines[5], "Welcome to kryptwalk V1.11.");
+
+  // A skin picture cut short is the fatal stop 100, the picture named on standard error.
+  CopyPlayableGame(folder_);
+  const std::string gui = ReadWhole((folder_ / "GRAPHICS" / "GUI1").string());
+  std::filesystem::remove(folder_ / "GRAPHICS" / "GUI1");
+  Put("GRAPHICS/GUI1", gui.substr(0, gui.size() / 2));
+  ReplayResult cut = Run("wait 300 Esc");
+  EXPECT_EQ(cut.status, 100) << cut.output;
+  EXPECT_NE(cut.output.find("Runtime error 100\r\n"), std::string::npos) << cut.output;
+  EXPECT_NE(cut.output.find("Kryptwalk: the picture file GRAPHICS\\GUI1 is shorter than its "
+                            "headers say (damaged or cut short)\n"),
+            std::string::npos)
+      << cut.output;
 }
 
 }  // namespace

@@ -678,10 +678,17 @@ TEST_F(WindowTest, TheWindowPlaysARecording) {
   char name[] = "kryptwalk", play[] = "--play";
   std::string path = (folder_ / "menu.rec").string();
   char* argv[] = {name, play, path.data(), nullptr};
+  // Its scratch folder has a name nobody can make first: a file of another's under the name
+  // an earlier build took (the process number) stays, and the playing goes on.
+  const std::filesystem::path guessed =
+      std::filesystem::temp_directory_path() / ("kryptwalk-play-" + std::to_string(::getpid()));
+  std::ofstream(guessed) << "someone else's";
   // The playing ends where the recording does: the program's own EXIT, in the same state.
   EXPECT_EQ(sdlhost::RunPlayer(3, argv), 0);
   EXPECT_EQ(g_next, g_steps.size());
   EXPECT_EQ(DumpState(0), Get("made.json"));
+  EXPECT_TRUE(std::filesystem::is_regular_file(guessed));
+  std::filesystem::remove(guessed);
 
   // Damaged or foreign recordings are named in one line; nothing starts.
   const std::pair<std::string, std::string> bad[] = {

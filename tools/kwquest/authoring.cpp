@@ -16,6 +16,7 @@
 #include "board/board.h"
 #include "board/quest_reader.h"
 #include "platform/machine.h"
+#include "platform/replace.h"
 #include "platform/sdl/folders.h"
 #include "questmake/questmake.h"
 #include "shell/shell.h"
@@ -322,9 +323,17 @@ bool NewQuest(const AuthorFolders& folders, const std::string& name, const std::
   std::error_code ec;
   fs::create_directories(quests, ec);
   const fs::path target = quests / (dosName + ".QST");
-  // copy_file without options never replaces a file that appeared in the meantime.
-  if (!fs::copy_file(scratch.folder / "QUESTS" / (dosName + ".QST"), target, ec)) {
-    message = "cannot write " + target.string() + " (" + ec.message() + ")";
+  bool readable = true;
+  const std::string made = ReadWhole(scratch.folder / "QUESTS" / (dosName + ".QST"), readable);
+  // A quest of that name that appeared in the meantime stays as it is.
+  if (!readable || !Entry(quests, dosName + ".QST").empty()) {
+    message = "cannot write " + target.string() + " (" +
+              (readable ? "a quest of that name appeared meanwhile" : "the new quest is lost") +
+              ")";
+    return false;
+  }
+  if (!machine::ReplaceFile(target, made, error)) {
+    message = error;
     return false;
   }
   message = "wrote " + target.string() + ": \"" + newTitle + "\"" +
@@ -430,8 +439,8 @@ bool RestoreQuests(const AuthorFolders& folders, const std::string& name,
   bool ok = true;
   for (const fs::path& file : chosen) {
     const std::string dosName = DosQuestName(file.filename().string());
-    const fs::path target = quests / (dosName + ".QST");
     const fs::path mine = Entry(quests, dosName + ".QST");
+    const fs::path target = mine.empty() ? quests / (dosName + ".QST") : mine;
     bool readable = true;
     const std::string original = ReadWhole(file, readable);
     if (!readable) {
@@ -439,39 +448,59 @@ bool RestoreQuests(const AuthorFolders& folders, const std::string& name,
       ok = false;
       continue;
     }
-    if (!mine.empty()) {
-      bool same = true;
-      if (ReadWhole(mine, same) == original && same) {
-        lines.push_back(dosName + ": as shipped already");
-        continue;
-      }
-      // The player's version becomes the backup, as a save in the editor keeps the last one.
-      const fs::path backup = quests / (dosName + ".BAK");
-      const fs::path oldBackup = Entry(quests, dosName + ".BAK");
-      std::error_code ec;
-      if (!oldBackup.empty()) fs::remove(oldBackup, ec);
-      fs::rename(mine, backup, ec);
-      if (ec) {
-        lines.push_back("cannot keep " + mine.string() + " as " + backup.string() + " (" +
-                        ec.message() + "): left as it is");
+    std::string why;
+    if (mine.empty()) {
+      if (!machine::ReplaceFile(target, original, why, ".RESTORING")) {
+        lines.push_back(dosName + ": not restored: " + why);
         ok = false;
         continue;
       }
+      lines.push_back(dosName + ": restored");
+      continue;
     }
-    std::error_code ec;
-    const fs::path fresh = quests / (dosName + ".QST.RESTORING");
-    std::ofstream out(fresh, std::ios::binary);
-    out << original;
-    out.close();
-    if (out) fs::rename(fresh, target, ec);
-    if (!out || ec) {
-      fs::remove(fresh, ec);
-      lines.push_back("cannot write " + target.string());
+    const std::string yours = ReadWhole(mine, readable);
+    if (!readable) {
+      lines.push_back(dosName + ": not restored: cannot read your version " + mine.string() +
+                      ": left as it is");
       ok = false;
       continue;
     }
-    lines.push_back(dosName + ": restored" +
-                    (mine.empty() ? "" : ", your version kept as " + dosName + ".BAK"));
+    if (yours == original) {
+      lines.push_back(dosName + ": as shipped already");
+      continue;
+    }
+    // The player's version becomes the backup, as a save in the editor keeps the last one.
+    // Both new files are written whole beside their places before either name changes; the
+    // backup takes the player's version first, so that the quest file holds it until the
+    // shipped copy takes its place. A stop at any moment leaves the player's version as the
+    // quest or as the backup, and a full disk leaves everything as it was.
+    const fs::path backup = [&] {
+      const fs::path old = Entry(quests, dosName + ".BAK");
+      return old.empty() ? quests / (dosName + ".BAK") : old;
+    }();
+    const fs::path freshQuest = machine::BesideName(target, ".RESTORING");
+    const fs::path freshBackup = machine::BesideName(backup, ".RESTORING");
+    const std::string kept = "; your version is left as it is in " + mine.string();
+    if (!machine::WriteBeside(freshQuest, original, why)) {
+      lines.push_back(dosName + ": not restored: " + why + kept);
+      ok = false;
+      continue;
+    }
+    if (!machine::WriteBeside(freshBackup, yours, why) ||
+        !machine::MoveIntoPlace(freshBackup, backup, why)) {
+      std::error_code ec;
+      fs::remove(freshQuest, ec);
+      lines.push_back(dosName + ": not restored: " + why + kept);
+      ok = false;
+      continue;
+    }
+    if (!machine::MoveIntoPlace(freshQuest, target, why)) {
+      lines.push_back(dosName + ": not restored: " + why + kept + ", and a copy of it in " +
+                      backup.string());
+      ok = false;
+      continue;
+    }
+    lines.push_back(dosName + ": restored, your version kept as " + backup.string());
   }
   return ok;
 }

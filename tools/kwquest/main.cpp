@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -26,6 +27,7 @@
 #include "kwquest/render.h"
 #include "platform/headless/headless.h"
 #include "platform/machine.h"
+#include "platform/replace.h"
 
 namespace fs = std::filesystem;
 
@@ -129,11 +131,10 @@ int CheckOne(const std::string& argument, const AuthorFolders* folders, Scratch&
   return Clean;
 }
 
-bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-  out.close();
-  return bool(out);
+// Written whole beside the file and moved into its place: a map there before stays whole.
+bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error) {
+  return machine::ReplaceFile(
+      path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), error);
 }
 
 int Render(const AuthorFolders& folders, const std::string& quest, const std::string& out,
@@ -171,8 +172,8 @@ int Render(const AuthorFolders& folders, const std::string& quest, const std::st
     std::fprintf(stderr, "kwquest: %s: %s\n", quest.c_str(), error.c_str());
     return Faulty;
   }
-  if (!WriteFile(out, extension == ".PNG" ? picture::PngFile(map) : picture::BmpFile(map))) {
-    std::fprintf(stderr, "kwquest: cannot write %s\n", out.c_str());
+  if (!WriteFile(out, extension == ".PNG" ? picture::PngFile(map) : picture::BmpFile(map), error)) {
+    std::fprintf(stderr, "kwquest: %s\n", error.c_str());
     return Faulty;
   }
   return Clean;

@@ -6,7 +6,11 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <system_error>
+
+#include "platform/replace.h"
 
 namespace sdlhost {
 namespace {
@@ -27,6 +31,28 @@ fs::path Entry(const fs::path& folder, const std::string& name) {
   }
   if (found.empty()) return {};
   return *std::min_element(found.begin(), found.end());
+}
+
+std::string ReadWhole(const fs::path& path, bool& ok) {
+  std::ifstream in(path, std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ok = bool(in) || in.eof();
+  return text;
+}
+
+// Whether the player's file of a shipped quest's name is what a stopped or failed copy of it
+// leaves: empty, or shorter than the shipped file and its beginning. `what` says how much of
+// it there is. Any other file of that name is the player's own.
+bool IsBrokenCopy(const fs::path& mine, const fs::path& shipped, std::string& what) {
+  std::error_code ec;
+  if (!fs::is_regular_file(mine, ec)) return false;
+  const uintmax_t size = fs::file_size(mine, ec), whole = fs::file_size(shipped, ec);
+  if (ec || size >= whole) return false;
+  what = std::to_string(size) + " of " + std::to_string(whole) + " bytes";
+  if (size == 0) return true;
+  bool readMine = true, readShipped = true;
+  const std::string have = ReadWhole(mine, readMine), want = ReadWhole(shipped, readShipped);
+  return readMine && readShipped && have.size() == size && want.compare(0, size, have) == 0;
 }
 
 bool IsGameFolder(const fs::path& folder) {
@@ -98,15 +124,25 @@ std::vector<std::string> PreparePlayerFolder(const GameFolders& folders) {
   for (const auto& entry : fs::directory_iterator(shipped, ec)) {
     if (!entry.is_regular_file(ec)) continue;
     const std::string name = entry.path().filename().string();
-    if (!Entry(quests, name).empty()) continue;  // the player has a quest of that name
-    std::error_code copy;
-    fs::copy_file(entry.path(), quests / name, copy);
-    if (copy) {
+    const fs::path mine = Entry(quests, name);
+    std::string broken;
+    if (!mine.empty() && !IsBrokenCopy(mine, entry.path(), broken)) continue;  // the player's
+    bool readable = true;
+    const std::string original = ReadWhole(entry.path(), readable);
+    if (!readable) {
+      problems.push_back("cannot read the shipped quest " + entry.path().string());
+      continue;
+    }
+    // Written whole beside its place and moved there in one step: a start stopped half-way or
+    // a full disk leaves no quest of that name, or the broken copy as it was, to be copied
+    // again at the next start.
+    std::string error;
+    if (!machine::ReplaceFile(mine.empty() ? quests / name : mine, original, error)) {
       problems.push_back("cannot copy the quest " + name + " into " + quests.string() + " (" +
-                         copy.message() + ")");
-    } else {
-      // The installed file may be read-only; the player's copy is the player's to change.
-      fs::permissions(quests / name, fs::perms::owner_write, fs::perm_options::add, copy);
+                         error.substr(error.rfind(" (") + 2));
+    } else if (!broken.empty()) {
+      problems.push_back("the quest " + mine.string() + " was a broken copy (" + broken +
+                         "): the shipped one took its place");
     }
   }
   return problems;

@@ -35,10 +35,10 @@ constexpr const char* DefaultBlaster = "BLASTER=A220 I5 D1 H5 P330 T6";
 std::string PlaybackFolder(const machine::SessionRecording& recording,
                            const sdlhost::GameFolders& folders) {
   std::error_code ec;
-  std::filesystem::path scratch =
-      std::filesystem::temp_directory_path(ec) / ("kryptwalk-play-" + std::to_string(::getpid()));
-  std::filesystem::remove_all(scratch, ec);
-  if (!std::filesystem::create_directories(scratch, ec)) return {};
+  // A name nobody can guess or make first, in a folder only the player can enter.
+  std::string made = (std::filesystem::temp_directory_path(ec) / "kryptwalk-play-XXXXXX").string();
+  if (ec || ::mkdtemp(made.data()) == nullptr) return {};
+  const std::filesystem::path scratch = made;
   machine::SetWorkingFolder(folders.working);
   machine::SetDataFolder("");
   for (const machine::RecordedFile& f : recording.files) {

@@ -8,6 +8,8 @@
 #include <map>
 #include <sstream>
 
+#include "platform/replace.h"
+
 namespace sdlhost {
 namespace {
 
@@ -24,6 +26,20 @@ bool ParseInt(const std::string& text, int lo, int hi, int& value) {
   if (v < lo || v > hi) return false;
   value = int(v);
   return true;
+}
+
+// A value of a damaged file as a notice shows it: cut to a readable length, its bytes outside
+// printable ASCII as '?'.
+std::string Shown(const std::string& value) {
+  constexpr size_t Longest = 40;
+  std::string shown = value.substr(0, Longest);
+  for (char& c : shown) {
+    if (static_cast<unsigned char>(c) < 32 || static_cast<unsigned char>(c) > 126) c = '?';
+  }
+  if (value.size() > Longest) {
+    shown += "... (" + std::to_string(value.size()) + " characters)";
+  }
+  return shown;
 }
 
 std::string Trim(const std::string& s) {
@@ -60,12 +76,25 @@ WindowSettings LoadSettings(const std::string& path, std::string& notice) {
   std::map<std::string, std::string> values;
   std::string line, section;
   int number = 0;
+  // The file the window writes is a few lines; a far larger one is damaged, and is not read
+  // into memory to find out how.
+  constexpr std::streamsize Largest = 64 * 1024;
+  std::string bytes(size_t(Largest) + 1, '\0');
+  in.read(bytes.data(), Largest + 1);
+  const bool unread = in.bad();
+  bytes.resize(size_t(in.gcount()));
+  std::istringstream text(bytes);
   auto damaged = [&](const std::string& why) {
-    notice = "the window settings " + path + " are damaged (line " + std::to_string(number) + ": " +
-             why + "): the window starts as new";
+    const std::string where = number ? "line " + std::to_string(number) + ": " : "";
+    notice = "the window settings " + path + " are damaged (" + where + why +
+             "): the window starts as new";
     return defaults;
   };
-  while (std::getline(in, line)) {
+  if (unread) return damaged("cannot be read to the end");
+  if (bytes.size() > size_t(Largest)) {
+    return damaged("larger than " + std::to_string(Largest / 1024) + " KB");
+  }
+  while (std::getline(text, line)) {
     ++number;
     line = Trim(line);
     if (line.empty() || line[0] == '#' || line[0] == ';') continue;
@@ -79,7 +108,6 @@ WindowSettings LoadSettings(const std::string& path, std::string& notice) {
     values[Trim(line.substr(0, eq))] = Trim(line.substr(eq + 1));
     if (number > 1000) return damaged("too long");
   }
-  if (in.bad()) return damaged("cannot be read to the end");
   struct Field {
     const char* key;
     int lo, hi;
@@ -92,13 +120,13 @@ WindowSettings LoadSettings(const std::string& path, std::string& notice) {
     auto it = values.find(f.key);
     if (it == values.end()) return damaged(std::string("no ") + f.key);
     if (!ParseInt(it->second, f.lo, f.hi, *f.target)) {
-      return damaged(std::string("not a size or place: ") + f.key + "=" + it->second);
+      return damaged(std::string("not a size or place: ") + f.key + "=" + Shown(it->second));
     }
   }
   const std::string fullscreen = values.count("fullscreen") ? values["fullscreen"] : "no";
   const std::string scaling = values.count("scaling") ? values["scaling"] : "whole";
-  if (fullscreen != "yes" && fullscreen != "no") return damaged("fullscreen=" + fullscreen);
-  if (scaling != "whole" && scaling != "fill") return damaged("scaling=" + scaling);
+  if (fullscreen != "yes" && fullscreen != "no") return damaged("fullscreen=" + Shown(fullscreen));
+  if (scaling != "whole" && scaling != "fill") return damaged("scaling=" + Shown(scaling));
   s.fullscreen = fullscreen == "yes";
   s.fill = scaling == "fill";
   s.known = true;
@@ -118,25 +146,8 @@ bool SaveSettings(const std::string& path, const WindowSettings& s, std::string&
        << "x=" << s.x << "\ny=" << s.y << "\nwidth=" << s.width << "\nheight=" << s.height
        << "\nfullscreen=" << (s.fullscreen ? "yes" : "no")
        << "\nscaling=" << (s.fill ? "fill" : "whole") << "\n";
-  // A new file in the settings' place: a program stopped half-way leaves the old one.
-  const std::string fresh = path + ".new";
-  {
-    std::ofstream out(fresh, std::ios::binary | std::ios::trunc);
-    out << text.str();
-    out.flush();
-    if (!out) {
-      error = "cannot write " + fresh + " (" + std::strerror(errno) + ")";
-      std::filesystem::remove(fresh, ec);
-      return false;
-    }
-  }
-  std::filesystem::rename(fresh, path, ec);
-  if (ec) {
-    error = "cannot write " + path + " (" + ec.message() + ")";
-    std::filesystem::remove(fresh, ec);
-    return false;
-  }
-  return true;
+  // A program stopped half-way leaves the old file.
+  return machine::ReplaceFile(path, text.str(), error);
 }
 
 int FirstScale(int usableW, int usableH, int width, int height) {

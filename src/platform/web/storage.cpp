@@ -8,10 +8,12 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <system_error>
 #include <vector>
 
+#include "platform/replace.h"
 #include "platform/web/page.h"
 
 extern "C" {
@@ -123,37 +125,35 @@ EMSCRIPTEN_KEEPALIVE const char* kw_import_quest(const char* fileName, const uin
   std::error_code ec;
   fs::create_directories(quests, ec);
   // The quest of that name (in any case) stays as its backup, as the editor keeps one.
-  fs::path existing;
+  fs::path existing, backup;
   for (const auto& entry : fs::directory_iterator(quests, ec)) {
-    if (Upper(entry.path().filename().string()) == name + ".QST") existing = entry.path();
+    const std::string upper = Upper(entry.path().filename().string());
+    if (upper == name + ".QST") existing = entry.path();
+    if (upper == name + ".BAK") backup = entry.path();
   }
   const fs::path target = existing.empty() ? quests / (name + ".QST") : existing;
-  // No DOS name has two dots: no file of the player's is in the way.
-  const fs::path fresh = quests / (name + ".QST.SAVING");
-  {
-    std::ofstream out(fresh, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(data), size);
-    if (!out.flush()) {
-      fs::remove(fresh, ec);
-      g_answer = shown + " was not taken: the quest library cannot be written.";
-      return g_answer.c_str();
-    }
+  if (backup.empty()) backup = quests / (name + ".BAK");
+  // Both files are written whole beside their places before either name changes, the backup
+  // moved in first: whenever the page is closed, the quest before is the quest or the backup.
+  const std::string bytes(reinterpret_cast<const char*>(data), size_t(size));
+  const fs::path fresh = machine::BesideName(target), freshBackup = machine::BesideName(backup);
+  std::string error;
+  bool written = machine::WriteBeside(fresh, bytes, error);
+  if (written && !existing.empty()) {
+    std::ifstream in(existing, std::ios::binary);
+    const std::string before((std::istreambuf_iterator<char>(in)),
+                             std::istreambuf_iterator<char>());
+    written = (in || in.eof()) && machine::WriteBeside(freshBackup, before, error) &&
+              machine::MoveIntoPlace(freshBackup, backup, error);
+    if (!written) fs::remove(fresh, ec);
   }
-  if (!existing.empty()) {
-    for (const auto& entry : fs::directory_iterator(quests, ec)) {
-      if (Upper(entry.path().filename().string()) == name + ".BAK") fs::remove(entry.path(), ec);
-    }
-    fs::copy_file(existing, quests / (name + ".BAK"), fs::copy_options::overwrite_existing, ec);
-  }
-  fs::rename(fresh, target, ec);
-  if (ec) {
-    fs::remove(fresh, ec);
+  if (!written || !machine::MoveIntoPlace(fresh, target, error)) {
     g_answer = shown + " was not taken: the quest library cannot be written.";
     return g_answer.c_str();
   }
   g_answer = name + ".QST is in the quest library" +
              (existing.empty() ? std::string(".")
-                               : std::string(", the one before it kept as ") + name + ".BAK.");
+                               : ", the one before it kept as " + backup.filename().string() + ".");
   return g_answer.c_str();
 }
 
