@@ -341,69 +341,37 @@ bool NewQuest(const AuthorFolders& folders, const std::string& name, const std::
   return true;
 }
 
-namespace {
-
-bool WriteFully(const fs::path& path, std::string_view bytes, std::string& reason) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) {
-    reason = std::strerror(errno);
-    return false;
-  }
-  size_t done = 0;
-  bool ok = true;
-  while (ok && done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    ok = n > 0;
-    if (ok) done += size_t(n);
-  }
-  if (ok) ok = ::fsync(fd) == 0;
-  if (!ok) reason = std::strerror(errno == 0 ? EIO : errno);
-  if (::close(fd) != 0 && ok) {
-    reason = std::strerror(errno);
-    ok = false;
-  }
-  return ok;
-}
-
-void SyncFolder(const fs::path& folder) {
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
-}
-
-}  // namespace
-
 bool ReplacePlayerFile(const fs::path& target, std::string_view bytes, std::string& error) {
   const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
   std::string stem = DosQuestName(target.filename().string());
   if (stem.empty()) stem = target.stem().string();
-  // No DOS name has two dots: no file of the player's is in the way, and the library never
-  // lists these.
-  const fs::path fresh = folder / (stem + ".QST.SAVING");
-  const fs::path freshBackup = folder / (stem + ".BAK.SAVING");
   fs::path backup = Entry(folder, stem + ".BAK");
   if (backup.empty()) backup = folder / (stem + ".BAK");
+  // The new version and the previous one are both written whole beside their places before
+  // either moves: the backup first, then the quest, each in one step.
+  const fs::path fresh = machine::BesideName(target);
+  const fs::path freshBackup = machine::BesideName(backup);
   bool readable = true;
   const std::string previous = ReadWhole(target, readable);
   std::string reason;
-  std::error_code ec;
   if (!readable) {
     reason = "cannot read it";
   } else if (::access(target.c_str(), W_OK) != 0) {
     reason = std::strerror(errno);
-  } else if (WriteFully(fresh, bytes, reason) && WriteFully(freshBackup, previous, reason)) {
-    fs::rename(freshBackup, backup, ec);
-    if (!ec) fs::rename(fresh, target, ec);
-    if (!ec) {
-      SyncFolder(folder);
-      return true;
-    }
-    reason = ec.message();
+  } else if (machine::WriteBeside(fresh, bytes, reason) &&
+             machine::WriteBeside(freshBackup, previous, reason) &&
+             machine::MoveIntoPlace(freshBackup, backup, reason) &&
+             machine::MoveIntoPlace(fresh, target, reason)) {
+    return true;
   }
+  std::error_code ec;
   fs::remove(fresh, ec);
   fs::remove(freshBackup, ec);
+  // The shared writer names its temporary file; the author is told of the quest and why.
+  const size_t open = reason.rfind(" (");
+  if (open != std::string::npos && reason.back() == ')') {
+    reason = reason.substr(open + 2, reason.size() - open - 3);
+  }
   error = "cannot write " + target.string() + " (" + reason + "): it is left as it was";
   return false;
 }
