@@ -3,6 +3,7 @@
 //   kwquest new NAME [--from QUEST] [--title TITLE]   a quest of one's own in the player's folder
 //   kwquest render QUEST OUT.png|OUT.bmp  the map of a quest
 //   kwquest restore [NAME]               the shipped quests back in the player's folder
+//   kwquest playtest QUEST [OPTIONS]     the quest played many times by a built-in party
 // Each takes --dir DIR for a game folder to act on in place of the player's folder.
 #include <fcntl.h>
 #include <unistd.h>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "kwquest/authoring.h"
+#include "kwquest/playtest.h"
 #include "kwquest/questcheck.h"
 #include "kwquest/render.h"
 #include "platform/headless/headless.h"
@@ -36,6 +38,8 @@ const char* const Usage =
     "       kwquest new NAME [--from QUEST] [--title TITLE]\n"
     "       kwquest render QUEST OUT.png|OUT.bmp\n"
     "       kwquest restore [NAME]\n"
+    "       kwquest playtest QUEST [--games N] [--heroes LIST] [--seed S] [--jobs J]\n"
+    "                              [--map FILE.png] [--winning-script FILE]\n"
     "QUEST is a quest file, or the name of a quest in the player's folder or of a shipped one;\n"
     "every command takes --dir DIR, a game folder to use in place of the player's folder.\n";
 
@@ -191,6 +195,8 @@ int main(int argc, char** argv) {
       if (!value(from)) return Wrong("--from wants a quest");
     } else if (a == "--title" && command == "new") {
       if (!value(title, &hasTitle)) return Wrong("--title wants a title");
+    } else if (command == "playtest") {
+      words.push_back(a);  // its own options
     } else if (a.rfind("--", 0) == 0) {
       return Wrong("unknown option " + a);
     } else {
@@ -201,7 +207,8 @@ int main(int argc, char** argv) {
   if (command == "new" && words.size() != 1) return Wrong("new wants one NAME");
   if (command == "render" && words.size() != 2) return Wrong("render wants QUEST and OUT");
   if (command == "restore" && words.size() > 1) return Wrong("restore wants one NAME or none");
-  if (command != "check" && command != "new" && command != "render" && command != "restore") {
+  if (command != "check" && command != "new" && command != "render" && command != "restore" &&
+      command != "playtest") {
     return Wrong("unknown command " + command);
   }
   if (hasTitle && title.empty()) return Wrong("--title wants a title");
@@ -237,6 +244,8 @@ int main(int argc, char** argv) {
     status = made ? Clean : Faulty;
   } else if (command == "render") {
     status = Render(folders, words[0], words[1], scratch);
+  } else if (command == "playtest") {
+    status = Playtest(folders, words);
   } else {
     std::vector<std::string> lines;
     const bool restored = RestoreQuests(folders, words.empty() ? "" : words[0], lines);
