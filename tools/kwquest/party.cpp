@@ -206,7 +206,17 @@ int Worth(int n) {
   const int code = e.Effect[1], v = e.Effect[2];
   if (code == EffectWinQuest || code == EffectWinAndRevealCell) return 100;
   if (code == EffectTrap || code == EffectKillTaker || code == EffectLoseQuest) return -1;
-  if (code == EffectBargains || code == EffectSummon || code == EffectSummonAndReveal) return -1;
+  if (code == EffectBargains) return -1;
+  // What an effect brings onto the board: a winner is the goal itself, a monster a fight the
+  // party need not pick.
+  auto brings = [](int put) {
+    if (put < 1 || put > EntitySlots) return 0;
+    const SpecialEntity& b = Entities[put];
+    if (b.Effect[1] == EffectWinQuest || b.Effect[1] == EffectWinAndRevealCell) return 100;
+    return b.Kind == KindMonster ? -1 : 0;
+  };
+  if (code == EffectSummon || code == EffectSummonAndReveal) return brings(SummonedEntity);
+  if (code == EffectReplaceObject && brings(v) != 0) return brings(v);
   if ((code == EffectAddWalk || code == EffectAddDefence || code == EffectAddLife ||
        code == EffectAddMind || code == EffectAddGold) &&
       v < 0) {
@@ -273,6 +283,33 @@ int BestTarget(Party& p, int h, int cell) {
     }
   }
   return best;
+}
+
+// A trap hero h may spring on purpose: one that leaves the board after use or hands over
+// keys, whose blow he survives.
+bool Springable(const Party& p, int h, int e) {
+  const SpecialEntity& t = Entities[e];
+  if (t.Kind != KindObject || p.used[size_t(e)] || t.Effect[1] != EffectTrap) return false;
+  if (t.Effect[5] != RemovedAfterUse && t.RedKeys <= 0 && t.BlueKeys <= 0) return false;
+  const int power = t.Effect[2];
+  return power >= 0 ? Entities[h].Life > power : Entities[h].Mind > -power;
+}
+
+bool LastResort(const Party& p, int h, int e) {
+  const SpecialEntity& t = Entities[e];
+  if (t.Kind != KindObject || p.used[size_t(e)] || e == h) return false;
+  return Worth(e) == 0 || Springable(p, h, e);
+}
+
+int LastResortTarget(const Party& p, int h, int cell) {
+  for (int d = 0; d < 4; ++d) {
+    const int n = Toward(cell, d);
+    if (n >= 0 && SpecialLayer[n] != 0 && LastResort(p, h, SpecialLayer[n]) &&
+        GameStep(cell, n, 1, 0)) {
+      return n;
+    }
+  }
+  return -1;
 }
 
 void Strike(Party& p, int h, int cell, int target) {
@@ -437,6 +474,33 @@ uint16_t Decide(Party& p, int h, int cell, uint32_t now) {
       if (cost < bestCost) {
         bestCost = cost;
         best = i;
+      }
+    }
+  }
+  if (best < 0) {
+    // Nothing else left to do: try what is left untried (a rope, a lever, a mechanism), or
+    // spring a trap that stands in the way (it leaves the board, or it hands over keys) when
+    // the hero can take the blow.
+    for (int i = 0; i < Cells; ++i) {
+      const int e = SpecialLayer[i];
+      if (e == 0 || !LastResort(p, h, e)) continue;
+      for (int d = 0; d < 4; ++d) {
+        const int a = Toward(i, d);
+        if (a < 0 || paths.dist[a] == Far || !GameStep(a, i, 0, 0)) continue;
+        const int cost = paths.dist[a] * 4 + int(Next(p) % 4);
+        if (cost < bestCost) {
+          bestCost = cost;
+          best = a;
+        }
+      }
+    }
+    if (best == cell) {
+      const int target = LastResortTarget(p, h, cell);
+      if (target >= 0 && !p.turn.attacked) {
+        Strike(p, h, cell, target);
+        const uint16_t key = p.queue.front();
+        p.queue.erase(p.queue.begin());
+        return key;
       }
     }
   }
