@@ -516,7 +516,7 @@ void Watch(Party& p) {
   for (int h = 1; h <= 4; ++h) {
     const int at = CellOfEntity(h);
     const int health = Health(h);
-    if (p.lastCell[h] >= 0 && at < 0 && Entities[h].Kind == KindHero) {
+    if (p.lastCell[h] >= 0 && at < 0) {  // killed by a blow (now of kind 3) or a trap
       p.fellHeroes.push_back(h);
       p.fellCells.push_back(p.lastCell[h]);
       ++p.fights[p.lastCell[h]];
@@ -530,17 +530,21 @@ void Watch(Party& p) {
 
 }  // namespace
 
-void StartParty(Party& party, uint32_t seed, int turnLimit) {
+void StartParty(Party& party, uint32_t seed, int turnLimit, const PartyStart& start) {
   party = Party{};
   party.seed = seed;
   party.turnLimit = turnLimit;
+  for (int j = 1; j <= 4; ++j) {
+    party.lastCell[j] = start.cell[j];
+    party.startLife[j] = std::max(1, start.life[j]);
+    party.lastHealth[j] = start.health[j];
+  }
   party.rng = seed * 2654435761ull + 1;
 }
 
 bool PartyKey(Party& p, uint32_t hundredths, uint16_t& word) {
   if (!MapSectionSeen) return false;
-  const bool playing = p.startLife[1] + p.startLife[2] + p.startLife[3] + p.startLife[4] > 0;
-  if (playing) Watch(p);
+  Watch(p);
   if (QuestEndState != 0) {
     p.end = QuestEndState == 3 ? GameEnd::Won : GameEnd::Lost;
     throw machine::MachineStop{PartyStop};
@@ -560,14 +564,6 @@ bool PartyKey(Party& p, uint32_t hundredths, uint16_t& word) {
       return false;
     }
     if (hundredths < p.lastEnd + SettleWait || MessageLines[6].str() != greeting) return false;
-    if (!playing) {
-      // The first turn: the heroes in play stand on the board now.
-      for (int j = 1; j <= 4; ++j) {
-        p.startLife[j] = std::max<int>(1, Entities[j].Life);
-        p.lastCell[j] = CellOfEntity(j);
-        p.lastHealth[j] = Health(j);
-      }
-    }
     p.turn = Party::Turn{};
     p.turn.hero = h;
     p.turn.open = true;

@@ -45,8 +45,16 @@ struct Party {
   uint64_t rng = 0;
 };
 
+// The heroes in play as the quest file puts them on the board: their cells (-1 for those not
+// in play) and their Life at the start.
+struct PartyStart {
+  int cell[5] = {-1, -1, -1, -1, -1};
+  int life[5] = {};
+  int health[5] = {};  // Life + Mind
+};
+
 // Ready for a new game with this seed.
-void StartParty(Party& party, uint32_t seed, int turnLimit);
+void StartParty(Party& party, uint32_t seed, int turnLimit, const PartyStart& start);
 
 // The key source of the headless host: the party's next key, or false for none yet. Throws
 // machine::MachineStop{PartyStop} when the quest has ended (party.end says how).

@@ -116,7 +116,8 @@ std::string Opening(const bool wanted[5]) {
 }
 
 // Plays one game in this process; the machine is booted afresh.
-Game PlayOne(const fs::path& folder, const std::string& opening, uint32_t seed, int number) {
+Game PlayOne(const fs::path& folder, const std::string& opening, const PartyStart& start,
+             uint32_t seed, int number) {
   Game game;
   game.number = number;
   game.clock = StartClock(seed, number);
@@ -124,7 +125,7 @@ Game PlayOne(const fs::path& folder, const std::string& opening, uint32_t seed, 
   std::string error;
   headless::ParseScript(opening, script, error);
   Party party;
-  StartParty(party, seed ^ uint32_t(number * 2654435761u), TurnLimit);
+  StartParty(party, seed ^ uint32_t(number * 2654435761u), TurnLimit, start);
   machine::PowerOn();
   machine::SetWorkingFolder(folder.string());
   machine::SetDataFolder("");
@@ -191,8 +192,8 @@ bool Deserialise(const std::string& text, Game& g) {
 }
 
 // Each game in a process of its own, at most `jobs` at a time: the game's state is global.
-std::vector<Game> PlayAll(const fs::path& folder, const std::string& opening, uint32_t seed,
-                          int games, int jobs) {
+std::vector<Game> PlayAll(const fs::path& folder, const std::string& opening,
+                          const PartyStart& start, uint32_t seed, int games, int jobs) {
   std::vector<Game> results(static_cast<size_t>(games));
   struct Child {
     pid_t pid;
@@ -228,7 +229,7 @@ std::vector<Game> PlayAll(const fs::path& folder, const std::string& opening, ui
       // The game greets on the machine's standard output, which is not the tool's.
       const int nowhere = ::open("/dev/null", O_WRONLY);
       if (nowhere >= 0) ::dup2(nowhere, 1);
-      const std::string text = Serialise(PlayOne(folder, opening, seed, number));
+      const std::string text = Serialise(PlayOne(folder, opening, start, seed, number));
       size_t at = 0;
       while (at < text.size()) {
         const ssize_t n = ::write(pipes[1], text.data() + at, text.size() - at);
@@ -550,7 +551,16 @@ int Playtest(const AuthorFolders& folders, const std::vector<std::string>& words
   const std::string title = QuestTitle.str();
   const std::string opening = Opening(wanted);
 
-  const std::vector<Game> results = PlayAll(folder, opening, uint32_t(seed), int(games), int(jobs));
+  PartyStart start;
+  for (int i = 0; i < BoardRows * BoardColumns; ++i) {
+    const int j = SpecialLayer[i];
+    if (j < 1 || j > 4 || !wanted[j]) continue;
+    start.cell[j] = i;  // the last one counts, as in play
+    start.life[j] = Entities[j].Life;
+    start.health[j] = Entities[j].Life + Entities[j].Mind;
+  }
+  const std::vector<Game> results =
+      PlayAll(folder, opening, start, uint32_t(seed), int(games), int(jobs));
 
   int won = 0, lost = 0, stalled = 0;
   std::vector<int> turns;
