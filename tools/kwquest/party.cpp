@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstring>
 #include <deque>
+#include <queue>
 #include <string>
 
 #include "board/board.h"
@@ -104,9 +105,12 @@ int Health(int h) {
   return Entities[h].Life + Entities[h].Mind;
 }
 
-uint64_t Next(Party& p) {
-  p.rng = p.rng * 6364136223846793005ull + 1442695040888963407ull;
-  return p.rng >> 33;
+// The game's own small preference between equal lines, 0 to 3 for a cell: the same for the
+// whole game, so that the party keeps to a line once chosen.
+int Jitter(const Party& p, int cell) {
+  uint64_t h = (p.rng ^ uint64_t(cell)) * 0x9E3779B97F4A7C15ull;
+  h ^= h >> 31;
+  return int(h % 4);
 }
 
 // Breadth-first distances from `from` over cells hero h can walk into, empty ones only.
@@ -114,25 +118,50 @@ struct Paths {
   int dist[Cells];
   int prev[Cells];
 };
-void WalkFrom(int h, int from, Paths& paths) {
+
+bool FellowHero(int i, int h) {
+  const int n = SpecialLayer[i];
+  return n >= 1 && n <= 4 && n != h && Entities[n].Kind == KindHero;
+}
+
+// The moves from `from` to every cell hero h can walk to, empty ones only: a step costs one
+// move, a jump over a fellow hero into the free cell beyond him two.
+void WalkFrom(int h, int from, Paths& paths, int throughMonsters = 0) {
   std::fill(std::begin(paths.dist), std::end(paths.dist), Far);
   std::fill(std::begin(paths.prev), std::end(paths.prev), -1);
-  std::deque<int> queue = {from};
+  std::priority_queue<std::pair<int, int>, std::vector<std::pair<int, int>>, std::greater<>> queue;
+  queue.push({0, from});
   paths.dist[from] = 0;
   while (!queue.empty()) {
-    const int i = queue.front();
-    queue.pop_front();
+    const auto [dist, i] = queue.top();
+    queue.pop();
+    if (dist != paths.dist[i]) continue;
     for (int d = 0; d < 4; ++d) {
       const int n = Toward(i, d);
-      if (n < 0 || paths.dist[n] != Far || !Walkable(h, i, n, true)) continue;
-      paths.dist[n] = paths.dist[i] + 1;
-      paths.prev[n] = i;
-      queue.push_back(n);
+      if (n < 0) continue;
+      int to = n, cost = 1;
+      if (FellowHero(n, h)) {
+        // The jump: the hero beyond crosses into the next cell as the game lets him.
+        to = Toward(n, d);
+        cost = 2;
+        if (to < 0 || !Walkable(h, i, n, false) || !GameStep(n, to, 0, 1)) continue;
+      } else if (throughMonsters > 0 && SpecialLayer[n] != 0 &&
+                 Entities[SpecialLayer[n]].Kind == KindMonster) {
+        // A monster in the way: the line past him is a fight first.
+        if (!Walkable(h, i, n, false)) continue;
+        cost = throughMonsters;
+      } else if (!Walkable(h, i, n, true)) {
+        continue;
+      }
+      if (dist + cost >= paths.dist[to]) continue;
+      paths.dist[to] = dist + cost;
+      paths.prev[to] = i;
+      queue.push({dist + cost, to});
     }
   }
 }
 
-// The first step on the way to cell `to`.
+// The first step (or jump) on the way to cell `to`.
 int FirstStep(const Paths& paths, int from, int to) {
   int at = to;
   while (paths.prev[at] != from && paths.prev[at] >= 0) at = paths.prev[at];
@@ -198,6 +227,18 @@ int Openings(int cell, const std::vector<int>& monsters) {
     if (n >= 0 && seen[size_t(n)] && GameStep(n, cell, 1, 0)) ++openings;
   }
   return openings;
+}
+
+// Whether the party is done with an object: one that hands over its gold every time, once by
+// anybody; one that stays usable (a rope, a well), once by each hero.
+bool Used(const Party& p, int h, int e) {
+  if (Entities[e].Effect[1] <= EffectNone) {
+    for (int j = 1; j <= 4; ++j) {
+      if (p.used[size_t(j)][size_t(e)]) return true;
+    }
+    return false;
+  }
+  return p.used[size_t(h)][size_t(e)];
 }
 
 // What taking an object does for the party: above 0 worth it, 0 nothing, below 0 harm.
@@ -272,7 +313,7 @@ int BestTarget(Party& p, int h, int cell) {
     double cost;
     if (Entities[e].Kind == KindMonster) {
       cost = BlowsToKill(h, n);
-    } else if (Entities[e].Kind == KindObject && !p.used[size_t(e)] && Worth(e) > 0) {
+    } else if (Entities[e].Kind == KindObject && !Used(p, h, e) && Worth(e) > 0) {
       cost = 1e12 - Worth(e);
     } else {
       continue;
@@ -289,15 +330,24 @@ int BestTarget(Party& p, int h, int cell) {
 // keys, whose blow he survives.
 bool Springable(const Party& p, int h, int e) {
   const SpecialEntity& t = Entities[e];
-  if (t.Kind != KindObject || p.used[size_t(e)] || t.Effect[1] != EffectTrap) return false;
+  if (t.Kind != KindObject || Used(p, h, e) || t.Effect[1] != EffectTrap) return false;
   if (t.Effect[5] != RemovedAfterUse && t.RedKeys <= 0 && t.BlueKeys <= 0) return false;
+  const SpecialEntity& a = Entities[h];
   const int power = t.Effect[2];
-  return power >= 0 ? Entities[h].Life > power : Entities[h].Mind > -power;
+  if (power < 0) return a.Mind > -power;
+  // The chance that the blow takes all his Life: attack roll 0 to power against a defence
+  // roll 0 to Def; a careful player takes a small one.
+  int deadly = 0;
+  const int def = std::max<int>(a.Def, 0);
+  for (int r = 0; r <= power; ++r) {
+    for (int d = 0; d <= def; ++d) deadly += r - d >= a.Life;
+  }
+  return deadly * 10 < (power + 1) * (def + 1);
 }
 
 bool LastResort(const Party& p, int h, int e) {
   const SpecialEntity& t = Entities[e];
-  if (t.Kind != KindObject || p.used[size_t(e)] || e == h) return false;
+  if (t.Kind != KindObject || Used(p, h, e) || e == h) return false;
   return Worth(e) == 0 || Springable(p, h, e);
 }
 
@@ -314,9 +364,8 @@ int LastResortTarget(const Party& p, int h, int cell) {
 
 void Strike(Party& p, int h, int cell, int target) {
   const int e = SpecialLayer[target];
-  if (Entities[e].Kind == KindObject) p.used[size_t(e)] = true;
+  if (Entities[e].Kind == KindObject) p.used[size_t(h)][size_t(e)] = true;
   if (Entities[e].Kind == KindMonster) ++p.fights[cell];
-  (void)h;
   const uint16_t arrow = Word(StepKeys[DirectionTo(cell, target)]);
   if (p.turn.autoTarget) {
     p.queue = {arrow, Word("Enter")};
@@ -355,17 +404,59 @@ void EndTurn(Party& p, uint32_t now) {
   p.lastEnd = now;
 }
 
-// One step toward `to`; false when there is none.
+// One step toward the neighbour `to`, or a jump over a fellow hero to the cell beyond him;
+// false when there is none or too few moves are left.
 bool StepTo(Party& p, int cell, int to, uint16_t& word, uint32_t now) {
-  const int d = DirectionTo(cell, to);
-  if (d < 0 || p.turn.moves <= 0) return false;
+  int d = DirectionTo(cell, to), cost = 1;
+  if (d < 0) {
+    for (int k = 0; k < 4 && d < 0; ++k) {
+      const int n = Toward(cell, k);
+      if (n >= 0 && Toward(n, k) == to) d = k;
+    }
+    cost = 2;
+  }
+  if (d < 0 || p.turn.moves < cost) return false;
   word = Word(StepKeys[d]);
-  p.turn.moves -= 1;
+  p.turn.moves -= cost;
   p.turn.expect = to;
   p.turn.autoTarget = p.turn.moves == 0 && !p.turn.attacked;
   // After a blow the last move ends the turn at once.
   if (p.turn.moves == 0 && p.turn.attacked) EndTurn(p, now);
   return true;
+}
+
+// The cell next to what the goal wants most that hero h can walk to along `paths`: what
+// wins, what holds keys, gold or a gift, the monsters when all must go; -1 for none. `bestCost`
+// is the cost of the line found.
+int Wanted(const Party& p, int h, const Paths& paths, int& bestCost) {
+  int best = -1;
+  for (int i = 0; i < Cells; ++i) {
+    const int e = SpecialLayer[i];
+    if (e == 0 || e == h || e == InvisibleBlock) continue;
+    const SpecialEntity& t = Entities[e];
+    int penalty;
+    if (t.Kind == KindObject && !Used(p, h, e) && Worth(e) > 0) {
+      penalty = Worth(e) >= 100 ? -20 : 0;
+    } else if (t.Kind == KindMonster) {
+      const bool wanted = QuestGoal == 1 || t.RedKeys > 0 || t.BlueKeys > 0 ||
+                          t.Effect[1] == EffectWinQuest || t.Effect[1] == EffectWinAndRevealCell;
+      if (!wanted) continue;
+      penalty = 2;
+    } else {
+      continue;
+    }
+    for (int d = 0; d < 4; ++d) {
+      const int a = Toward(i, d);
+      if (a < 0 || paths.dist[a] == Far) continue;
+      if (!GameStep(a, i, 0, 0)) continue;
+      const int cost = (paths.dist[a] + penalty) * 4 + Jitter(p, i);
+      if (cost < bestCost) {
+        bestCost = cost;
+        best = a;
+      }
+    }
+  }
+  return best;
 }
 
 // The hero's next move, when nothing is queued: a key, or Backspace to end the turn.
@@ -413,12 +504,15 @@ uint16_t Decide(Party& p, int h, int cell, uint32_t now) {
       EndTurn(p, now);
       return done;
     }
-    // Fight where they come one at a time: hold a doorway, or go to one within reach.
-    const bool holding = p.holds[h] < MostHolds || nearest < p.lastNear[h];
-    if (coming.size() > 1 && holding) {
+    // Fight where they come one at a time: hold a doorway, or go to one within reach; but not
+    // for ever when the monsters stay where they are.
+    uint64_t sign = 0;
+    for (int m : coming) sign = sign * 1000003u + uint64_t(m) * 131u + SpecialLayer[m];
+    if (sign != p.lastSign[h]) p.holds[h] = 0;  // they moved: they come
+    p.lastSign[h] = sign;
+    if (coming.size() > 1 && p.holds[h] < MostHolds) {
       if (Openings(cell, coming) <= 1) {
-        p.holds[h] = nearest < p.lastNear[h] ? 0 : p.holds[h] + 1;
-        p.lastNear[h] = nearest;
+        ++p.holds[h];
         EndTurn(p, now);
         return done;
       }
@@ -426,7 +520,7 @@ uint16_t Decide(Party& p, int h, int cell, uint32_t now) {
       for (int i = 0; i < Cells; ++i) {
         if (paths.dist[i] > p.turn.moves || paths.dist[i] == 0) continue;
         if (Openings(i, coming) > 1) continue;
-        const int cost = paths.dist[i] * 4 + int(Next(p) % 4);
+        const int cost = paths.dist[i] * 4 + Jitter(p, i);
         if (cost < bestCost) {
           bestCost = cost;
           best = i;
@@ -435,46 +529,36 @@ uint16_t Decide(Party& p, int h, int cell, uint32_t now) {
       if (best >= 0 && StepTo(p, cell, FirstStep(paths, cell, best), word, now)) return word;
     }
   }
-  p.holds[h] = 0;
-  p.lastNear[h] = Far;
 
   // Otherwise the nearest thing the goal wants: what wins, what holds keys, gold or a gift,
-  // the monsters when all must go; else the unseen part of the board.
-  int best = -1, bestCost = Far;
-  for (int i = 0; i < Cells; ++i) {
-    const int e = SpecialLayer[i];
-    if (e == 0 || e == h || e == InvisibleBlock) continue;
-    const SpecialEntity& t = Entities[e];
-    int penalty;
-    if (t.Kind == KindObject && !p.used[size_t(e)] && Worth(e) > 0) {
-      penalty = Worth(e) >= 100 ? -20 : 0;
-    } else if (t.Kind == KindMonster) {
-      const bool wanted = QuestGoal == 1 || t.RedKeys > 0 || t.BlueKeys > 0 ||
-                          t.Effect[1] == EffectWinQuest || t.Effect[1] == EffectWinAndRevealCell;
-      if (!wanted) continue;
-      penalty = 2;
-    } else {
-      continue;
-    }
-    for (int d = 0; d < 4; ++d) {
-      const int a = Toward(i, d);
-      if (a < 0 || paths.dist[a] == Far) continue;
-      if (!GameStep(a, i, 0, 0)) continue;
-      const int cost = (paths.dist[a] + penalty) * 4 + int(Next(p) % 4);
-      if (cost < bestCost) {
-        bestCost = cost;
-        best = a;
-      }
-    }
-  }
+  // the monsters when all must go; else the unseen part of the board; else the monster that
+  // stands in the way to what the goal wants.
+  int bestCost = Far;
+  int best = Wanted(p, h, paths, bestCost);
   if (best < 0) {
     for (int i = 0; i < Cells; ++i) {
       if (SeenLayer[i] != 0 || paths.dist[i] == Far) continue;
-      const int cost = paths.dist[i] * 4 + int(Next(p) % 4);
+      const int cost = paths.dist[i] * 4 + Jitter(p, i);
       if (cost < bestCost) {
         bestCost = cost;
         best = i;
       }
+    }
+  }
+  if (best < 0) {
+    Paths through;
+    WalkFrom(h, cell, through, 8);
+    int cost = Far;
+    const int goal = Wanted(p, h, through, cost);
+    // The first monster on the way, seen from the hero's side: go next to him.
+    int blocker = -1;
+    for (int at = goal; at >= 0 && at != cell; at = through.prev[at]) {
+      const int e = SpecialLayer[at];
+      if (e != 0 && Entities[e].Kind == KindMonster) blocker = at;
+    }
+    if (blocker >= 0 && through.prev[blocker] >= 0 && through.prev[blocker] != cell &&
+        paths.dist[through.prev[blocker]] != Far) {
+      best = through.prev[blocker];
     }
   }
   if (best < 0) {
@@ -487,7 +571,7 @@ uint16_t Decide(Party& p, int h, int cell, uint32_t now) {
       for (int d = 0; d < 4; ++d) {
         const int a = Toward(i, d);
         if (a < 0 || paths.dist[a] == Far || !GameStep(a, i, 0, 0)) continue;
-        const int cost = paths.dist[a] * 4 + int(Next(p) % 4);
+        const int cost = paths.dist[a] * 4 + Jitter(p, i);
         if (cost < bestCost) {
           bestCost = cost;
           best = a;

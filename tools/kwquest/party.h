@@ -40,8 +40,9 @@ struct Party {
   int lastHealth[5] = {};
   int startLife[5] = {};
   int holds[5] = {};     // turns each hero has held his place waiting for the monsters
-  int lastNear[5] = {};  // the nearest monster's distance when he held last
-  std::vector<bool> used = std::vector<bool>(100, false);  // objects the party has taken
+  uint64_t lastSign[5] = {};  // where the monsters coming for him stood when he looked last
+  // The objects each hero has taken.
+  std::vector<std::vector<bool>> used = std::vector<std::vector<bool>>(5, std::vector<bool>(100));
   uint64_t rng = 0;
 };
 

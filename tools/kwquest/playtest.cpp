@@ -308,31 +308,38 @@ void Blend(picture::Rgba& map, int x, int y, const uint8_t rgb[3], double alpha)
   for (int c = 0; c < 3; ++c) p[c] = uint8_t(std::lround(p[c] * (1 - alpha) + rgb[c] * alpha));
 }
 
-// The fights as an orange glaze on their cells, the falls as red discs with a dark rim, both
-// growing with how often it happened.
+// The map greyed and dimmed, so that the heat stands out; the fights as a glaze from yellow
+// (few) to red (the most), the falls as white discs with a black rim, both growing with how
+// often it happened.
 void DrawHeat(picture::Rgba& map, const std::map<int, int>& fights,
               const std::map<int, int>& falls) {
+  for (size_t i = 0; i + 3 < map.pixels.size(); i += 4) {
+    uint8_t* p = &map.pixels[i];
+    const double grey = 0.3 * p[0] + 0.59 * p[1] + 0.11 * p[2];
+    for (int c = 0; c < 3; ++c) p[c] = uint8_t(std::lround(0.6 * (0.7 * grey + 0.3 * p[c])));
+  }
   int mostFights = 1, mostFalls = 1;
   for (const auto& [cell, n] : fights) mostFights = std::max(mostFights, n);
   for (const auto& [cell, n] : falls) mostFalls = std::max(mostFalls, n);
-  const uint8_t orange[3] = {255, 120, 0}, red[3] = {220, 0, 0}, rim[3] = {40, 0, 0};
+  const uint8_t white[3] = {255, 255, 255}, black[3] = {0, 0, 0};
   for (const auto& [cell, n] : fights) {
-    const double alpha = 0.2 + 0.55 * double(n) / mostFights;
+    const double t = std::sqrt(double(n) / mostFights);
+    const uint8_t glaze[3] = {255, uint8_t(std::lround(230 - 200 * t)), 0};
     const int left = (cell % BoardColumns) * 25, top = (cell / BoardColumns) * 25;
     for (int y = 1; y < 25; ++y) {
-      for (int x = 1; x < 25; ++x) Blend(map, left + x, top + y, orange, alpha);
+      for (int x = 1; x < 25; ++x) Blend(map, left + x, top + y, glaze, 0.3 + 0.55 * t);
     }
   }
   for (const auto& [cell, n] : falls) {
-    const double radius = 4 + 7.0 * double(n) / mostFalls;
+    const double radius = 3 + 6.0 * double(n) / mostFalls;
     const double cx = (cell % BoardColumns) * 25 + 12.5, cy = (cell / BoardColumns) * 25 + 12.5;
     for (int y = int(cy - radius - 2); y <= int(cy + radius + 2); ++y) {
       for (int x = int(cx - radius - 2); x <= int(cx + radius + 2); ++x) {
         const double d = std::hypot(x + 0.5 - cx, y + 0.5 - cy);
         if (d <= radius) {
-          Blend(map, x, y, red, 0.9);
+          Blend(map, x, y, white, 1.0);
         } else if (d <= radius + 1.5) {
-          Blend(map, x, y, rim, 0.9);
+          Blend(map, x, y, black, 1.0);
         }
       }
     }
