@@ -379,7 +379,7 @@ void Strike(Party& p, int h, int cell, int target) {
 bool Shop(Party& p, int h) {
   const SpecialEntity& e = Entities[h];
   const int hurt = p.startLife[h] - e.Life;
-  if (hurt > 0 && e.Gold >= 40 && e.Life * 2 <= p.startLife[h]) {
+  if (hurt > 0 && e.Gold >= 40 && e.Life * 3 <= p.startLife[h] * 2) {
     // The menu opens on the potion.
     p.queue = {Word("Space")};
     for (int k = 0; k < hurt && k < e.Gold / 40; ++k) p.queue.push_back(Word("Enter"));
@@ -416,6 +416,11 @@ bool StepTo(Party& p, int cell, int to, uint16_t& word, uint32_t now) {
     cost = 2;
   }
   if (d < 0 || p.turn.moves < cost) return false;
+  // Into an area nobody has seen only with a move to spare, to step back from what waits
+  // there.
+  if (cost == 1 && SeenLayer[to] == 0 && FloorLayer[to] != FloorLayer[cell] && p.turn.moves < 2) {
+    return false;
+  }
   word = Word(StepKeys[d]);
   p.turn.moves -= cost;
   p.turn.expect = to;
