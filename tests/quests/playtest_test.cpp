@@ -295,4 +295,25 @@ TEST_F(PlaytestTest, BadInputIsOneLine) {
   EXPECT_NE(chosen.output.find("played by Wren, Ysolde\n"), std::string::npos) << chosen.output;
 }
 
+// Every shipped quest is won by the party now and then, and the script of its shortest win
+// plays to the same victory in the harness: a second winning line beside the author's.
+class ShippedPlaytestTest : public PlaytestTest,
+                            public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(ShippedPlaytestTest, TheShortestWinWinsInTheHarness) {
+  const std::string quest = std::string(KW_QUESTS) + "/" + GetParam() + ".QST";
+  const Outcome run =
+      Playtest(quest, "--games 60 --jobs 4 --winning-script " + (folder_ / "win.txt").string());
+  ASSERT_EQ(run.status, 0) << run.output;
+  ExpectScriptWins(quest, "win.txt");
+}
+
+INSTANTIATE_TEST_SUITE_P(Campaign, ShippedPlaytestTest,
+                         ::testing::Values("01TUTOR", "02SEWERS", "03SMUGGL", "04GREYHO",
+                                           "05LIBRAR", "06VAULT", "07ICEHAL", "08WARCAM", "09CRYPT",
+                                           "10FORGE"),
+                         [](const ::testing::TestParamInfo<const char*>& quest) {
+                           return std::string(quest.param);
+                         });
+
 }  // namespace
