@@ -327,7 +327,7 @@ int BestTarget(Party& p, int h, int cell) {
 }
 
 // A trap hero h may spring on purpose: one that leaves the board after use or hands over
-// keys, whose blow he survives.
+// keys, whose blow is unlikely to kill him.
 bool Springable(const Party& p, int h, int e) {
   const SpecialEntity& t = Entities[e];
   if (t.Kind != KindObject || Used(p, h, e) || t.Effect[1] != EffectTrap) return false;

@@ -25,7 +25,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int Played = 0, Unwinnable = 1, Unusable = 2;
+constexpr int Played = 0, Faulty = 1, Unusable = 2;
 constexpr long MostGames = 100000;
 // Hero turns before a game counts as stalled, for the whole party.
 constexpr int TurnLimit = 400;
@@ -96,6 +96,7 @@ struct Game {
   std::vector<int> fellHeroes, fellCells;
   std::map<int, int> fights;
   std::vector<headless::Event> keys;  // won games only
+  bool failed = false;                // its process ended without a result
 };
 
 // The keys from the main menu to the first turn: NEW QUEST, the library's only quest, the hero
@@ -212,7 +213,7 @@ std::vector<Game> PlayAll(const fs::path& folder, const std::string& opening,
     Game& g = results[size_t(c.number)];
     g.number = c.number;
     g.clock = StartClock(seed, c.number);
-    if (!Deserialise(text, g)) g.end = GameEnd::Stalled;  // the game's process failed
+    if (!Deserialise(text, g)) g.failed = true;  // the game's process died
   };
   std::fflush(stdout);
   std::fflush(stderr);
@@ -380,7 +381,7 @@ bool WriteHeatMap(const std::string& quest, const std::string& graphics, const s
 }
 
 // Findings that say the quest cannot be won at all.
-bool Unwinnable_(const Finding& f) {
+bool CannotWin(const Finding& f) {
   return f.severity == Finding::Fault &&
          (f.name == "cannot-win" || f.name == "unreachable-monster");
 }
@@ -473,12 +474,12 @@ int Playtest(const AuthorFolders& folders, const std::vector<std::string>& words
   }
 
   // A game folder of its own: the pictures and sounds, and a library of this quest alone.
-  char pattern[] = "/tmp/kwplaytest_XXXXXX";
-  if (!::mkdtemp(pattern)) {
+  std::string pattern = (fs::temp_directory_path(error) / "kwplaytest_XXXXXX").string();
+  if (!::mkdtemp(pattern.data())) {
     std::fprintf(stderr, "kwquest: cannot make a scratch folder\n");
     return Unusable;
   }
-  const fs::path folder = pattern;
+  const fs::path folder = pattern.c_str();
   struct Remove {
     fs::path folder;
     ~Remove() {
@@ -508,9 +509,9 @@ int Playtest(const AuthorFolders& folders, const std::vector<std::string>& words
     }
   }
   for (const Finding& f : findings) {
-    if (Unwinnable_(f)) {
+    if (CannotWin(f)) {
       std::printf("%s: cannot be won: %s\n", quest.c_str(), FindingLine(f).c_str());
-      return Unwinnable;
+      return Faulty;
     }
   }
 
@@ -573,7 +574,12 @@ int Playtest(const AuthorFolders& folders, const std::vector<std::string>& words
   std::vector<int> turns;
   std::map<int, int> fellBy, fellAt, fights;
   const Game* shortest = nullptr;
+  int failed = 0;
   for (const Game& g : results) {
+    if (g.failed) {
+      ++failed;
+      continue;
+    }
     if (g.end == GameEnd::Won) {
       ++won;
       turns.push_back(g.heroTurns);
@@ -588,6 +594,12 @@ int Playtest(const AuthorFolders& folders, const std::vector<std::string>& words
       ++fellAt[g.fellCells[k]];
     }
     for (const auto& [cell, n] : g.fights) fights[cell] += n;
+  }
+  if (failed > 0) {
+    std::fprintf(stderr, "kwquest: %d of %ld games ended without a result: left out\n", failed,
+                 games);
+    games -= failed;
+    if (games == 0) return Faulty;
   }
   const double rate = double(won) / double(games);
   double low, high;
@@ -627,17 +639,17 @@ int Playtest(const AuthorFolders& folders, const std::vector<std::string>& words
   if (!scriptFile.empty()) {
     if (!shortest) {
       std::fprintf(stderr, "kwquest: no game was won: no winning script is written\n");
-      status = Unwinnable;
+      status = Faulty;
     } else if (!WriteBytes(scriptFile, WinningScript(*shortest, name, title))) {
       std::fprintf(stderr, "kwquest: cannot write %s\n", scriptFile.c_str());
-      status = Unwinnable;
+      status = Faulty;
     }
   }
   if (!mapFile.empty()) {
     std::string why;
     if (!WriteHeatMap(name, graphics, mapFile, fights, fellAt, why)) {
       std::fprintf(stderr, "kwquest: %s\n", why.c_str());
-      status = Unwinnable;
+      status = Faulty;
     }
   }
   return status;
