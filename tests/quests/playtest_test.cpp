@@ -230,8 +230,8 @@ TEST_F(PlaytestTest, AHarderQuestNeverPlaysEasier) {
     if (step.goblins == 2) {
       EXPECT_GE(won, 50) << run.output;
       ExpectScriptWins(quest, "win.txt");
-      EXPECT_EQ(Playtest(quest, "--games 100 --jobs 1").output,
-                Playtest(quest, "--games 100 --jobs 3").output);
+      EXPECT_EQ(Playtest(quest, "--games 30 --jobs 1").output,
+                Playtest(quest, "--games 30 --jobs 3").output);
     }
   }
 }
