@@ -516,22 +516,26 @@ uint16_t Decide(Party& p, int h, int cell, uint32_t now) {
     if (sign != p.lastSign[h]) p.holds[h] = 0;  // they moved: they come
     p.lastSign[h] = sign;
     if (coming.size() > 1 && p.holds[h] < MostHolds) {
-      if (Openings(cell, coming) <= 1) {
-        ++p.holds[h];
-        EndTurn(p, now);
-        return done;
-      }
-      int best = -1, bestCost = Far;
+      // The cell within reach where the fewest of them can come at him at once: here, if
+      // nothing better is in reach.
+      int best = cell, bestOpenings = Openings(cell, coming), bestCost = 0;
       for (int i = 0; i < Cells; ++i) {
         if (paths.dist[i] > p.turn.moves || paths.dist[i] == 0) continue;
-        if (Openings(i, coming) > 1) continue;
+        const int openings = Openings(i, coming);
         const int cost = paths.dist[i] * 4 + Jitter(p, i);
-        if (cost < bestCost) {
+        if (openings < bestOpenings || (openings == bestOpenings && cost < bestCost)) {
+          if (openings == bestOpenings && best == cell) continue;  // no better than here
+          bestOpenings = openings;
           bestCost = cost;
           best = i;
         }
       }
-      if (best >= 0 && StepTo(p, cell, FirstStep(paths, cell, best), word, now)) return word;
+      if (best == cell) {
+        ++p.holds[h];
+        EndTurn(p, now);
+        return done;
+      }
+      if (StepTo(p, cell, FirstStep(paths, cell, best), word, now)) return word;
     }
   }
 
