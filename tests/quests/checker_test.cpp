@@ -120,8 +120,7 @@ TEST_F(CheckerTest, AFigureBehindALockedDoorIsReachedWithItsKey) {
   EXPECT_EQ(Joined(Check(q)), "warning no-mind: entity 5 (Goblin) has Mind 0\n");
 
   for (const char* d : {"GRAPHICS", "SOUND"}) {
-    std::filesystem::create_directory_symlink(std::filesystem::path(KW_GAME_DIR) / d,
-                                              folder_ / d);
+    std::filesystem::create_directory_symlink(std::filesystem::path(KW_GAME_DIR) / d, folder_ / d);
   }
   // Hagen alone (the hero setup leaves out 4, 3 and 2). His first turn: the lookout north of
   // him, then east against the door, and the turn ends; the goblin's turn; his second turn: the

@@ -39,7 +39,7 @@ struct Party {
   int lastCell[5] = {-1, -1, -1, -1, -1};
   int lastHealth[5] = {};
   int startLife[5] = {};
-  int holds[5] = {};     // turns each hero has held his place waiting for the monsters
+  int holds[5] = {};          // turns each hero has held his place waiting for the monsters
   uint64_t lastSign[5] = {};  // where the monsters coming for him stood when he looked last
   // The objects each hero has taken.
   std::vector<std::vector<bool>> used = std::vector<std::vector<bool>>(5, std::vector<bool>(100));
