@@ -221,7 +221,7 @@ TEST_F(PlaytestTest, AHarderQuestNeverPlaysEasier) {
     arena.entities[2][20] = 'p';
     const std::string quest = Make(arena.Source(), step.name);
     const Outcome run =
-        Playtest(quest, "--games 100 --jobs 4 --winning-script " + (folder_ / "win.txt").string());
+        Playtest(quest, "--games 100 --jobs 8 --winning-script " + (folder_ / "win.txt").string());
     ASSERT_EQ(run.status == 0 || run.status == 1, true) << run.output;
     const long won = Number(run.output, "won");
     // Two standard errors of a rate near a half in a hundred games.
