@@ -226,6 +226,10 @@ void BiosFlushKeys() {
   g_keyboard.tail = g_keyboard.head;
 }
 
+bool KeysWaiting() {
+  return g_keyboard.head != g_keyboard.tail || g_dosScanPending;
+}
+
 uint8_t DosReadChar() {
   if (g_dosScanPending) {
     g_dosScanPending = false;

@@ -93,6 +93,9 @@ bool PushKey(uint16_t word);                      // from the backend; false whe
 bool BiosKeyAvailable(uint16_t* word = nullptr);  // INT 16h/01h, a poll point
 uint16_t BiosReadKey();                           // INT 16h/00h: waits, removes
 void BiosFlushKeys();                             // tail := head
+// Whether a key is waiting for the program, in the buffer or as the scan code DOS still holds
+// of an extended key; not a poll point (for a backend that types keys of its own).
+bool KeysWaiting();
 
 // DOS character input without echo (INT 21h/08h): waits; an extended key gives 0 and then
 // its scan code on the next call.

@@ -1,12 +1,14 @@
 // The quest checker: small quests made with the quest maker, each with one fault.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "kwquest/questcheck.h"
 #include "questmake/questmake.h"
+#include "support/dump_reader.h"
 #include "support/machine_fixture.h"
 #include "support/replay_runner.h"
 
@@ -103,6 +105,42 @@ TEST_F(CheckerTest, APlayableQuestHasNoFindings) {
   EXPECT_EQ(Joined(Check(Quest{})), "");
 }
 
+// A hero with the key who presses toward a locked door opens it even with a figure on its far
+// side: the step is refused, and the jump over the figure, tried next, unlocks the door. Once
+// the lookout has shown the goblin's room, Hagen strikes through the door he opened.
+TEST_F(CheckerTest, AFigureBehindALockedDoorIsReachedWithItsKey) {
+  Quest q;
+  q.doors = "9 5 east red\n";
+  q.records[0].red = 1;
+  q.records[4].mind = 0;  // the goblin falls to the first blow
+  q.records.push_back(Object("Lookout", 30, 11, 15, 5));
+  q.entities[4] = ".........o................";
+  q.entities[5] = ".........Hm...............";
+  q.entities[7] = "..WDY.....................";
+  EXPECT_EQ(Joined(Check(q)), "warning no-mind: entity 5 (Goblin) has Mind 0\n");
+
+  for (const char* d : {"GRAPHICS", "SOUND"}) {
+    std::filesystem::create_directory_symlink(std::filesystem::path(KW_GAME_DIR) / d, folder_ / d);
+  }
+  // Hagen alone (the hero setup leaves out 4, 3 and 2). His first turn: the lookout north of
+  // him, then east against the door, and the turn ends; the goblin's turn; his second turn: the
+  // target choice and a blow through the door, which ends the quest when his turn ends.
+  Put("script.txt",
+      "gap 100 Enter Enter Up Up Enter Up Enter Up Enter Down Down Down Down Enter Space\n"
+      "wait 300 Enter\nwait 50 Enter\nwait 50 Right\nwait 50 dump " +
+          (folder_ / "door.json").string() +
+          " Bksp\n"
+          "wait 600 Enter\nwait 50 Enter\nwait 50 Bksp\nwait 300 dump " +
+          (folder_ / "fight.json").string() + "\n");
+  const ReplayResult result =
+      RunReplay({"--dir", folder_.string(), "--script", (folder_ / "script.txt").string()});
+  ASSERT_EQ(result.status, 3) << result.output;  // stopped after the script
+  const std::vector<std::string> lines = DumpStrings(Get("door.json"), "MessageLines");
+  EXPECT_EQ(lines.back(), "Red door unlocked");
+  EXPECT_EQ(DumpNumbers(Get("fight.json"), "QuestEndState"), std::vector<long>{3})
+      << "the goblin stands";
+}
+
 TEST_F(CheckerTest, EachFaultIsNamed) {
   struct Case {
     const char* what;
@@ -167,15 +205,6 @@ TEST_F(CheckerTest, EachFaultIsNamed) {
        },
        "fault door-never-opens: the red doors between (9, 5) and (10, 5), between (9, 6) and "
        "(10, 6) never open: no hero can reach a red key (entity 5 (Goblin) at (16, 5))"},
-      {"a figure behind the locked door",
-       [](Quest& q) {
-         q.doors = "9 5 east red\n";
-         q.records[0].red = 1;
-         q.entities[5][16] = '.';
-         q.entities[5][10] = 'm';
-       },
-       "fault unreachable-monster: entity 5 (Goblin) at (10, 5): no hero can reach it, and the "
-       "quest is won only when no monster is left"},
       {"a key with no door", [](Quest& q) { q.records[4].red = 1; },
        "warning key-opens-nothing: entity 5 (Goblin) at (16, 5) gives a red key, but no door on "
        "the board is red"},

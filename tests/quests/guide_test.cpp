@@ -102,6 +102,14 @@ TEST_F(GuideTest, EveryCommandOfTheGuideWorks) {
         << ".QST as it is now: run the commands of the guide's 'Maps of the campaign' from the "
            "repository's root";
   }
+
+  // So is the heat map of the playtest it shows.
+  const std::string heat = "playtest/10FORGE.png";
+  EXPECT_NE(guide.find("](" + heat + ")"), std::string::npos) << "the guide does not show " << heat;
+  EXPECT_TRUE(ReadWhole((root_ / "docs" / heat).string()) ==
+              ReadWhole(std::string(KW_DOCS) + "/" + heat))
+      << "docs/" << heat << " is not what the party's games of quests/10FORGE.QST make now: run "
+      << "the command of the guide's 'How hard is a quest' from the repository's root";
 }
 
 }  // namespace

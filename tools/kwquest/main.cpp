@@ -7,6 +7,7 @@
 //   kwquest remove QUEST N               takes a record out
 //   kwquest render QUEST OUT.png|OUT.bmp  the map of a quest
 //   kwquest restore [NAME]               the shipped quests back in the player's folder
+//   kwquest playtest QUEST [OPTIONS]     the quest played many times by a built-in party
 // Each takes --dir DIR for a game folder to act on in place of the player's folder.
 #include <fcntl.h>
 #include <unistd.h>
@@ -23,6 +24,7 @@
 
 #include "kwquest/authoring.h"
 #include "kwquest/bestiary.h"
+#include "kwquest/playtest.h"
 #include "kwquest/questcheck.h"
 #include "kwquest/render.h"
 #include "platform/headless/headless.h"
@@ -47,6 +49,8 @@ const char* const Usage =
     "       kwquest remove QUEST N\n"
     "       kwquest render QUEST OUT.png|OUT.bmp\n"
     "       kwquest restore [NAME]\n"
+    "       kwquest playtest QUEST [--games N] [--heroes LIST] [--seed S] [--jobs J]\n"
+    "                              [--map FILE.png] [--winning-script FILE]\n"
     "QUEST is a quest file, or the name of a quest in the player's folder or of a shipped one;\n"
     "every command takes --dir DIR, a game folder to use in place of the player's folder.\n";
 
@@ -207,6 +211,8 @@ int main(int argc, char** argv) {
       if (!value(count)) return Wrong("--count wants a number");
     } else if (a == "--name" && command == "add") {
       if (!value(name, &hasName)) return Wrong("--name wants a name");
+    } else if (command == "playtest") {
+      words.push_back(a);  // its own options
     } else if (a.rfind("--", 0) == 0) {
       return Wrong("unknown option " + a);
     } else {
@@ -228,7 +234,7 @@ int main(int argc, char** argv) {
   const bool records =
       command == "add" || command == "list" || command == "set" || command == "remove";
   if (command != "check" && command != "new" && command != "render" && command != "restore" &&
-      !records) {
+      command != "playtest" && !records) {
     return Wrong("unknown command " + command);
   }
   if (hasTitle && title.empty()) return Wrong("--title wants a title");
@@ -279,6 +285,8 @@ int main(int argc, char** argv) {
                    result.status == Clean ? "" : "kwquest: ", line.c_str());
     }
     status = result.status;
+  } else if (command == "playtest") {
+    status = Playtest(folders, words);
   } else {
     std::vector<std::string> lines;
     const bool restored = RestoreQuests(folders, words.empty() ? "" : words[0], lines);

@@ -9,6 +9,7 @@
 #include "board/quest_reader.h"
 #include "console/runtime.h"
 #include "rules/combat.h"
+#include "rules/hero.h"
 #include "shell/shell.h"
 
 namespace {
@@ -70,26 +71,16 @@ int EdgeDoors(int x, int y, int nx, int ny) {
   return DoorOf(x, ny) >> 4;
 }
 
-// Whether a door nibble lets a hero through, with keys of these colours in the party's hands.
-// A locked door a hero has opened stays open for everybody.
-bool Opens(int nibble, bool red, bool blue) {
-  return (nibble & (DoorOpen | DoorSecret)) != 0 || (red && (nibble & DoorRed)) ||
-         (blue && (nibble & DoorBlue));
-}
-
+// Whether a hero crosses from one cell into its neighbour, with keys of these colours in the
+// party's hands: the game's own step test says what is open to everybody (one area, a plain
+// or a secret door); a red or blue door opens to its key and stays open for everybody.
 bool Crosses(int from, int to, bool red, bool blue) {
   const int x = from % BoardColumns, y = from / BoardColumns;
   const int nx = to % BoardColumns, ny = to / BoardColumns;
-  return FloorLayer[from] == FloorLayer[to] || Opens(EdgeDoors(x, y, nx, ny), red, blue);
-}
-
-// Whether the way between two neighbouring cells is a locked door: it opens only to a hero who
-// steps through it with its key, and nobody strikes or uses anything through it.
-bool Locked(int from, int to) {
-  const int x = from % BoardColumns, y = from / BoardColumns;
-  const int nx = to % BoardColumns, ny = to / BoardColumns;
+  if (CanStep(int16_t(x), int16_t(y), int16_t(nx), int16_t(ny), 0, 0, 0)) return true;
+  const int nibble = EdgeDoors(x, y, nx, ny);
   return FloorLayer[from] != FloorLayer[to] &&
-         (EdgeDoors(x, y, nx, ny) & (DoorOpen | DoorSecret)) == 0;
+         ((red && (nibble & DoorRed)) || (blue && (nibble & DoorBlue)));
 }
 
 // The cells next to i, on the board.
@@ -153,11 +144,11 @@ bool Standable(const Reach& r, int i) {
 }
 
 // Whether a hero in cell `from` reaches into `to`, to stand there or to fight or use what
-// stands there. A figure on the far side of a locked door holds it shut from this side: the
-// door opens only to a hero stepping into that cell, and nobody strikes through it. (A monster
-// there has no way to the heroes but through the door, so it never moves away.)
+// stands there. A locked door opens to a hero with its key who presses toward it, even when a
+// figure stands on its far side: the step is refused, but the jump over that figure, tried
+// next, unlocks the door, which then stays open for blows and for everybody.
 bool ReachesInto(const Reach& r, int from, int to) {
-  return Crosses(from, to, r.red, r.blue) && (!Locked(from, to) || Standable(r, to));
+  return Crosses(from, to, r.red, r.blue);
 }
 
 // The hero fights or uses what stands in cell i; true when anything changed for the reach.
@@ -283,10 +274,10 @@ std::vector<std::string> LockedEdges(int colour) {
   for (int y = 0; y < BoardRows; ++y) {
     for (int x = 0; x < BoardColumns; ++x) {
       const int west = DoorOf(x, y) & 15, north = DoorOf(x, y) >> 4;
-      if (x > 0 && (west & colour) && !Opens(west, false, false)) {
+      if (x > 0 && (west & colour) && !(west & (DoorOpen | DoorSecret))) {
         edges.push_back("between " + Cell(x - 1, y) + " and " + Cell(x, y));
       }
-      if (y > 0 && (north & colour) && !Opens(north, false, false)) {
+      if (y > 0 && (north & colour) && !(north & (DoorOpen | DoorSecret))) {
         edges.push_back("between " + Cell(x, y - 1) + " and " + Cell(x, y));
       }
     }

@@ -1,5 +1,7 @@
 #include "platform/headless/headless.h"
 
+#include <algorithm>
+
 #include "platform/machine.h"
 #include "platform/record.h"
 
@@ -51,7 +53,21 @@ void CheckLimits() {
   }
 }
 
+// With the script used up and nothing waiting, the key source may type the next key.
+void AskKeySource(machine::PollKind kind) {
+  if (!g_options.keySource || g_next < g_script.events.size() || machine::KeysWaiting()) return;
+  if (kind != machine::PollKind::KeyCheck && kind != machine::PollKind::KeyWait) return;
+  uint16_t word = 0;
+  if (!g_options.keySource(uint32_t(g_now / 10000), word)) return;
+  Event event;
+  event.key = word;
+  event.at = uint32_t((g_now + 9999) / 10000);
+  if (!g_script.events.empty()) event.at = std::max(event.at, g_script.events.back().at);
+  g_script.events.push_back(event);
+}
+
 void Poll(machine::PollKind kind) {
+  AskKeySource(kind);
   if (kind == machine::PollKind::KeyWait) {
     // Nothing can happen before the next event: jump there.
     uint64_t target;
@@ -86,7 +102,7 @@ void Start(const Script& script, const Options& options) {
   host.Elapsed = Elapsed;
   host.Poll = Poll;
   // What the run played, for the tests and the harness's WAV file.
-  machine::RecordPlayedAudio(true);
+  machine::RecordPlayedAudio(options.recordAudio);
   host.FilesChanged = FilesChanged;
   machine::Boot(host, options.startClock);
 }
@@ -121,6 +137,10 @@ void StartPlayback(const machine::SessionRecording& recording) {
 
 uint64_t Now() {
   return g_now;
+}
+
+const std::vector<Event>& Typed() {
+  return g_script.events;
 }
 
 }  // namespace headless

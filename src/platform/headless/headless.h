@@ -47,6 +47,14 @@ struct Options {
   // The backend's storage, for tests of a backend that keeps the game folder elsewhere: told
   // of every change to the folder (Host::FilesChanged), false to refuse it. Null: no storage.
   std::function<bool(const std::string&)> onFilesChanged;
+  // A typist of the caller's: asked at every look into the keyboard and every wait for a key
+  // while no key is waiting and the script has no event left, with the virtual hundredths
+  // since the start. A key it gives joins the script at the next whole hundredth and reaches
+  // the program as a script's key does, so the run's keys read back as a script (Typed).
+  // False: no key yet. May throw machine::MachineStop to end the run.
+  std::function<bool(uint32_t hundredths, uint16_t& word)> keySource;
+  // Keep what was heard, for WriteAudioWav (a long run without it keeps no sound).
+  bool recordAudio = true;
 };
 
 // Boots the machine on the headless backend with this script. A stop by the backend
@@ -58,6 +66,8 @@ void Start(const Script& script, const Options& options);
 void StartPlayback(const machine::SessionRecording& recording);
 // Virtual microseconds since Start.
 uint64_t Now();
+// The events of the run: the script's, then the keys the key source typed, in time order.
+const std::vector<Event>& Typed();
 
 // Writes the screen as a 24-bit BMP file; false on failure.
 bool WriteScreenBmp(const std::string& hostPath);
