@@ -312,6 +312,13 @@ void MouseSetPosition(int16_t x, int16_t y) {
   if (g_host.MouseWarped) g_host.MouseWarped();
 }
 
+void MouseDropChanges() {
+  g_buttonQueue.clear();
+  g_mouse.x = g_hostX;
+  g_mouse.y = g_hostY;
+  g_mouse.buttons = g_hostButtons;
+}
+
 static MouseButtonInfo TakeButtonInfo(int button, bool presses) {
   MouseButtonInfo info;
   info.buttons = g_mouse.buttons;
