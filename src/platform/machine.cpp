@@ -208,6 +208,10 @@ bool PushKey(uint16_t word) {
   return true;
 }
 
+const KeyboardBuffer& Keyboard() {
+  return g_keyboard;
+}
+
 bool BiosKeyAvailable(uint16_t* word) {
   Poll(PollKind::KeyCheck);
   if (g_keyboard.head == g_keyboard.tail) return false;

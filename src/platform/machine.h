@@ -90,6 +90,7 @@ struct KeyboardBuffer {
   uint16_t words[16] = {};
 };
 bool PushKey(uint16_t word);                      // from the backend; false when the buffer is full
+const KeyboardBuffer& Keyboard();                 // the buffer as it stands, for a backend
 bool BiosKeyAvailable(uint16_t* word = nullptr);  // INT 16h/01h, a poll point
 uint16_t BiosReadKey();                           // INT 16h/00h: waits, removes
 void BiosFlushKeys();                             // tail := head

@@ -343,6 +343,21 @@ TEST_F(WindowTest, ClicksInTheMenusNeverReachTheEditorsBoard) {
   EXPECT_FALSE(changed) << "a stale click painted the board";
 }
 
+// KRYPTWALK_STATS times a key from its arrival to the present of what the program drew for
+// it: a key that changes nothing (a letter the main menu ignores) is not counted, nor does it
+// hold the clock until the next key that does.
+TEST_F(WindowTest, AKeyThatChangesNothingIsNotTimed) {
+  const sdlhost::KeyFigures before = sdlhost::CurrentKeyFigures();
+  g_steps = {
+      {AtKeyWait(), Press("q")}, {After(1200), Press("Down")}, {After(300), sdlhost::InjectQuit}};
+  EXPECT_EQ(Run(), 0);
+  ASSERT_EQ(g_next, g_steps.size());
+  const sdlhost::KeyFigures after = sdlhost::CurrentKeyFigures();
+  EXPECT_EQ(after.keys - before.keys, 2u);
+  EXPECT_EQ(after.counted - before.counted, 1u) << "only Down changed the screen";
+  EXPECT_LT(after.worstMillis, 1000) << "the ignored key's wait was counted";
+}
+
 // The window's close button at the main menu ends the game as EXIT does: back to text mode,
 // the card stopped, exit status 0.
 TEST_F(WindowTest, ClosingTheWindowEndsCleanly) {
