@@ -142,14 +142,14 @@ bool FillBlocksBySpans(int16_t x1, int16_t y1, const Element& e, const int* xs, 
   for (int j = 0; j <= m; ++j) {
     if (ys[j] > ys[j + 1]) return false;
   }
+  uint16_t band[800];
+  const size_t width = size_t(right - left) + 1;
+  if (width > std::size(band)) return false;
   size_t pitch = 0;
   ScreenPixel* first =
       ScreenRect16(uint16_t(left), uint16_t(top), uint16_t(right), uint16_t(bottom), pitch);
   if (first == nullptr) return false;
   const uint16_t* pixels = PalettePixels16();
-  uint16_t band[800];
-  const size_t width = size_t(right - left) + 1;
-  if (width > std::size(band)) return false;
   for (int j = 0; j <= m; ++j) {
     for (int i = 0; i <= n; ++i) {
       const uint16_t value = pixels[e.At(i, j)];
