@@ -160,8 +160,10 @@ void ConvertTile(ConvertedTile& t, const PictureSlot& picture, size_t imageSize,
   t.width = transposed ? h + 1 : w + 1;
   t.height = transposed ? w + 1 : h + 1;
   t.pixels.resize(size_t(t.width) * size_t(t.height));
-  t.masks.resize(t.pixels.size());
-  t.casts.assign(t.pixels.size(), 0);
+  // Tiles without a key need no masks, those without a shadow no casts: the fewer bytes the
+  // tiles take, the more of them stay in the cache beside the frame.
+  t.masks.assign(key > 255 ? 0 : t.pixels.size(), 0);
+  t.casts.assign(shadow == 0 ? 0 : t.pixels.size(), 0);
   uint64_t opaque[64];
   const uint16_t* colours = PalettePixels16();
   const uint8_t* pixels = picture.image + 4;
@@ -173,7 +175,7 @@ void ConvertTile(ConvertedTile& t, const PictureSlot& picture, size_t imageSize,
       const uint8_t index = pixels[at];
       const bool drawn = key > 255 || index != key;
       t.pixels[size_t(v) * size_t(t.width) + size_t(u)] = drawn ? colours[index] : 0;
-      t.masks[size_t(v) * size_t(t.width) + size_t(u)] = drawn ? 0xFFFF : 0;
+      if (key <= 255) t.masks[size_t(v) * size_t(t.width) + size_t(u)] = drawn ? 0xFFFF : 0;
       bits |= uint64_t(drawn) << u;
     }
     opaque[v] = bits;
@@ -221,17 +223,18 @@ bool DrawConvertedTile(const ConvertedTile& t, int px, int py, int shadow) {
   if (screen == nullptr) return false;
   ScreenPixel* origin = screen + size_t(py - top) * pitch + size_t(px - left);
   const uint16_t* in = t.pixels.data();
-  const uint16_t* mask = t.masks.data();
   const int width = t.width, height = t.height;
-  const bool opaque = t.key > 255;
-  for (int v = 0; v < height; ++v, in += width, mask += width) {
-    uint16_t* __restrict row = origin + size_t(v) * pitch;
-    if (opaque) {
-      CopyShort(row, in, 2 * size_t(width));
-      continue;
+  if (t.key > 255) {
+    for (int v = 0; v < height; ++v, in += width) {
+      CopyShort(origin + size_t(v) * pitch, in, 2 * size_t(width));
     }
+  } else {
     // A skipped pixel keeps what the screen holds there.
-    for (int u = 0; u < width; ++u) row[u] = uint16_t(in[u] | (row[u] & ~mask[u]));
+    const uint16_t* mask = t.masks.data();
+    for (int v = 0; v < height; ++v, in += width, mask += width) {
+      uint16_t* __restrict row = origin + size_t(v) * pitch;
+      for (int u = 0; u < width; ++u) row[u] = uint16_t(in[u] | (row[u] & ~mask[u]));
+    }
   }
   if (shadow == 0) return true;
   // The shadow falls on what the screen holds (never on the image itself): each point once.
