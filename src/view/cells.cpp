@@ -224,7 +224,16 @@ bool DrawConvertedTile(const ConvertedTile& t, int px, int py, int shadow) {
   ScreenPixel* origin = screen + size_t(py - top) * pitch + size_t(px - left);
   const uint16_t* in = t.pixels.data();
   const int width = t.width, height = t.height;
-  if (t.key > 255) {
+  if (t.key > 255 && width == 24) {
+    // A floor's rows: three copies of 16 bytes each.
+    for (int v = 0; v < height; ++v, in += width) {
+      auto* to = reinterpret_cast<uint8_t*>(origin + size_t(v) * pitch);
+      const auto* from = reinterpret_cast<const uint8_t*>(in);
+      *reinterpret_cast<Bytes16*>(to) = *reinterpret_cast<const Bytes16*>(from);
+      *reinterpret_cast<Bytes16*>(to + 16) = *reinterpret_cast<const Bytes16*>(from + 16);
+      *reinterpret_cast<Bytes16*>(to + 32) = *reinterpret_cast<const Bytes16*>(from + 32);
+    }
+  } else if (t.key > 255) {
     for (int v = 0; v < height; ++v, in += width) {
       CopyShort(origin + size_t(v) * pitch, in, 2 * size_t(width));
     }
