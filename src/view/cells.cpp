@@ -130,15 +130,21 @@ bool SameTile(const ConvertedTile& t, const PictureSlot& picture, size_t imageSi
 // drawing palette becomes the tile's, in one pass over the three. Left half-written when it
 // is not: the caller then sets it anew.
 bool UseTilePalette(const ConvertedTile& t, const uint8_t* palette) {
-  Bytes16 differs{};
-  for (size_t k = 0; k < PaletteBytes; k += 16) {
-    differs |= *reinterpret_cast<const Bytes16*>(palette + k) ^
-               *reinterpret_cast<const Bytes16*>(t.paletteBytes + k);
-    *reinterpret_cast<Bytes16*>(DrawingPalette + k) =
-        *reinterpret_cast<const Bytes16*>(t.shaded + k);
+  static_assert(PaletteBytes % 64 == 0);
+  Bytes16 differs[4] = {};
+  for (size_t k = 0; k < PaletteBytes; k += 64) {
+    // Four blocks at a time, each into a difference of its own.
+    for (size_t b = 0; b < 4; ++b) {
+      const size_t at = k + 16 * b;
+      differs[b] |= *reinterpret_cast<const Bytes16*>(palette + at) ^
+                    *reinterpret_cast<const Bytes16*>(t.paletteBytes + at);
+      *reinterpret_cast<Bytes16*>(DrawingPalette + at) =
+          *reinterpret_cast<const Bytes16*>(t.shaded + at);
+    }
   }
+  const Bytes16 all = differs[0] | differs[1] | differs[2] | differs[3];
   uint64_t words[2];
-  std::memcpy(words, &differs, sizeof words);
+  std::memcpy(words, &all, sizeof words);
   return (words[0] | words[1]) == 0;
 }
 
