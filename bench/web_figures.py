@@ -1,5 +1,7 @@
 #!/usr/bin/python3
-"""The web page's figures, measured in headless Chromium on this machine: the download, the
+"""Run as bench/web_figures.py: it runs under /usr/bin/python3, Debian's, with numpy and selenium.
+
+The web page's figures, measured in headless Chromium on this machine: the download, the
 time from asking for the page to the main menu on the canvas, and what the page costs the
 processor while the program waits (the main menu, a hero's turn), each set against its
 target.
@@ -11,6 +13,21 @@ builds the page)
 import os
 import sys
 import time
+
+# Started as `python3 bench/web_figures.py` from a shell whose first python3 is another one
+# (a virtual environment, say), without Debian's numpy: go on under Debian's own.
+DEBIAN_PYTHON = '/usr/bin/python3'
+try:
+    import numpy  # noqa: F401  (the test's screens need it)
+except ImportError:
+    if os.path.realpath(sys.executable) != os.path.realpath(DEBIAN_PYTHON) and \
+            os.path.exists(DEBIAN_PYTHON):
+        os.execv(DEBIAN_PYTHON, [DEBIAN_PYTHON] + sys.argv)
+    sys.exit('web_figures.py: numpy is missing: apt-get install python3-numpy')
+
+if any(a in ('-h', '--help') for a in sys.argv[1:]):
+    print(__doc__.strip())
+    sys.exit(0)
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 ARGS = sys.argv[1:] or [os.path.join(ROOT, 'build/web')]

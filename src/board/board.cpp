@@ -45,15 +45,10 @@ bool OnBoard(int16_t x, int16_t y) {
 }
 
 void DecodeDoorCell(uint8_t x, uint8_t y) {
-  for (uint8_t& bit : DoorBits) bit = 0;
-  int v = DoorOf(x, y);
-  for (int i = 8; i >= 1; --i) {
-    int weight = 1 << (i - 1);
-    if (v >= weight) {
-      v -= weight;
-      DoorBits[i] = 1;
-    }
-  }
+  // Taking 128, 64, ..., 1 away in turn leaves bit i - 1 of the byte in DoorBits[i].
+  const unsigned v = DoorOf(x, y);
+  DoorBits[0] = 0;
+  for (int i = 1; i <= 8; ++i) DoorBits[i] = uint8_t((v >> (i - 1)) & 1);
   DoorLowBitCount = uint8_t(DoorBits[1] + DoorBits[2] + DoorBits[3] + DoorBits[4]);
   DoorHighBitCount = uint8_t(DoorBits[5] + DoorBits[6] + DoorBits[7] + DoorBits[8]);
 }

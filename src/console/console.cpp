@@ -128,6 +128,10 @@ void SetMousePos(int16_t x, int16_t y) {
   machine::MouseSetPosition(x, y);
 }
 
+void ForgetMouseClicks() {
+  machine::MouseDropChanges();
+}
+
 void ClearTextScreen() {
   uint8_t* text = machine::TextMemory();
   int cells = std::min<int>(TextCellCount, machine::TextColumns * machine::TextRows);

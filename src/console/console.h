@@ -43,6 +43,9 @@ void SetMouseRange(int16_t x1, int16_t y1, int16_t x2, int16_t y2);
 void SetMouseSensitivity(int16_t h, int16_t v, int16_t threshold);
 void GetMouseState(int16_t& x, int16_t& y, uint16_t& buttons);
 void SetMousePos(int16_t x, int16_t y);
+// The clicks the driver kept for the next reads (quicker than the reading loop) are dropped: the
+// next GetMouseState gives the present position and buttons.
+void ForgetMouseClicks();
 
 // Text screen
 void ClearTextScreen();

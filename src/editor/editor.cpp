@@ -75,11 +75,13 @@ void Sample() {
   DescribeItem(SelectedItem);
 }
 
-// Asks a yes-or-no question on the message line: only "y" and "b" say yes.
+// Asks a yes-or-no question on the message line: only "y" and "b" say yes. Clicks made while
+// it waited never reach the board.
 bool AskYes(const char* question) {
   ShowMessage(question, 32);
   ThrowAwayKeys();
   LastKey = ReadKey();
+  ForgetMouseClicks();
   return LastKey == 'y' || LastKey == 'b';
 }
 
@@ -229,6 +231,9 @@ void EditQuest() {
   DescribeItem(1);
   FrameCell(0, 0, entity ? 19 : 35);
   ScreenOn();
+  // The driver keeps quick clicks for the loop below; those made before it (in the main menu,
+  // say) belong to no cell: the first read gives the mouse as it is now.
+  ForgetMouseClicks();
 
   // Closing the window asks first, as EXIT EDIT does.
   SetCloseGuard(true);
@@ -320,6 +325,8 @@ void EditMenu() {
   }
   RestoreScreenRect(18, 320, saved);
   ThrowAwayKeys();
+  // Clicks made while the menu was open never reach the board.
+  ForgetMouseClicks();
 }
 
 void MarkBlockedCell(int16_t x, int16_t y) {

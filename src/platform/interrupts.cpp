@@ -75,6 +75,8 @@ void RequestInterrupt(int irq) {
 // let it in.
 void DeliverInterrupts() {
   if (!g_interruptsEnabled || g_delivering) return;
+  // Almost always nothing is asked for.
+  if ((g_pic[0].requested | g_pic[1].requested) == 0) return;
   const int* found = std::find_if(std::begin(LinesByPriority), std::end(LinesByPriority),
                                   [](int irq) { return Deliverable(irq); });
   if (found == std::end(LinesByPriority)) return;

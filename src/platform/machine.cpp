@@ -208,6 +208,10 @@ bool PushKey(uint16_t word) {
   return true;
 }
 
+const KeyboardBuffer& Keyboard() {
+  return g_keyboard;
+}
+
 bool BiosKeyAvailable(uint16_t* word) {
   Poll(PollKind::KeyCheck);
   if (g_keyboard.head == g_keyboard.tail) return false;
@@ -314,6 +318,13 @@ void MouseSetPosition(int16_t x, int16_t y) {
   g_mouse.x = g_hostX = Clamp16(x, g_mouse.minX, g_mouse.maxX);
   g_mouse.y = g_hostY = Clamp16(y, g_mouse.minY, g_mouse.maxY);
   if (g_host.MouseWarped) g_host.MouseWarped();
+}
+
+void MouseDropChanges() {
+  g_buttonQueue.clear();
+  g_mouse.x = g_hostX;
+  g_mouse.y = g_hostY;
+  g_mouse.buttons = g_hostButtons;
 }
 
 static MouseButtonInfo TakeButtonInfo(int button, bool presses) {

@@ -90,6 +90,7 @@ struct KeyboardBuffer {
   uint16_t words[16] = {};
 };
 bool PushKey(uint16_t word);                      // from the backend; false when the buffer is full
+const KeyboardBuffer& Keyboard();                 // the buffer as it stands, for a backend
 bool BiosKeyAvailable(uint16_t* word = nullptr);  // INT 16h/01h, a poll point
 uint16_t BiosReadKey();                           // INT 16h/00h: waits, removes
 void BiosFlushKeys();                             // tail := head
@@ -122,6 +123,10 @@ void MouseSetRangeY(int16_t lo, int16_t hi);  // function 8
 void MouseSetSensitivity(int16_t h, int16_t v, int16_t threshold);  // function 1Ah
 MouseState MouseGetState();                                         // function 3, a poll point
 void MouseSetPosition(int16_t x, int16_t y);                        // function 4
+// Of our own: the button changes queued for the program's next reads are dropped, and the
+// next read gives the present state, as function 3 of a DOS driver always did. A program calls
+// it where it starts reading the mouse, or reads it again after a wait of its own.
+void MouseDropChanges();
 // Functions 5 and 6: the buttons now, and for one button (0 left, 1 right, 2 middle) the
 // presses (releases) since the last call and where the last of them happened; the count
 // starts again from 0.

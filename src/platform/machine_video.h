@@ -57,7 +57,10 @@ struct DirtyRows {
   int bottom = -1;
 };
 inline DirtyRows FrameDirty;
+// Counts the marks: a backend tells by it whether anything was drawn between two moments.
+inline uint32_t FrameMarks = 0;
 inline void MarkRows(int top, int bottom) {
+  ++FrameMarks;
   if (top < FrameDirty.top) FrameDirty.top = top;
   if (bottom > FrameDirty.bottom) FrameDirty.bottom = bottom;
 }

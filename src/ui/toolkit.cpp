@@ -1,6 +1,8 @@
 #include "ui/toolkit.h"
 
 #include <cstddef>
+#include <cstring>
+#include <iterator>
 
 #include "console/console.h"
 #include "console/runtime.h"
@@ -123,8 +125,48 @@ int BlockEdges(int count, int num, int den, int start, int span, int end, int* e
   return last;
 }
 
+// Blocks i and i + 1 share the column xs[i + 1], blocks j and j + 1 the row ys[j + 1]; the later
+// block covers the shared line. In the 15- and 16-bit modes, with the whole grain on the screen,
+// each band of blocks is made as one row of pixels and copied to every row of the band, the
+// bands in the same order; the pixels are those of a Bar per block. False when it cannot.
+bool FillBlocksBySpans(int16_t x1, int16_t y1, const Element& e, const int* xs, int n,
+                       const int* ys, int m) {
+  const int left = x1 + xs[0], right = x1 + xs[n + 1];
+  const int top = y1 + ys[0], bottom = y1 + ys[m + 1];
+  if (left < 0 || top < 0 || right > MaxX || bottom > MaxY || left > right || top > bottom) {
+    return false;
+  }
+  for (int i = 0; i <= n; ++i) {
+    if (xs[i] > xs[i + 1]) return false;
+  }
+  for (int j = 0; j <= m; ++j) {
+    if (ys[j] > ys[j + 1]) return false;
+  }
+  uint16_t band[800];
+  const size_t width = size_t(right - left) + 1;
+  if (width > std::size(band)) return false;
+  size_t pitch = 0;
+  ScreenPixel* first =
+      ScreenRect16(uint16_t(left), uint16_t(top), uint16_t(right), uint16_t(bottom), pitch);
+  if (first == nullptr) return false;
+  const uint16_t* pixels = PalettePixels16();
+  for (int j = 0; j <= m; ++j) {
+    for (int i = 0; i <= n; ++i) {
+      const uint16_t value = pixels[e.At(i, j)];
+      for (int x = xs[i]; x <= xs[i + 1]; ++x) band[x - xs[0]] = value;
+    }
+    for (int y = ys[j]; y <= ys[j + 1]; ++y) {
+      std::memcpy(first + size_t(y - ys[0]) * pitch, band, 2 * width);
+    }
+  }
+  SetFillColour(e.At(n, m));
+  return true;
+}
+
 void FillBlocks(int16_t x1, int16_t y1, const Element& e, const int* xs, int n, const int* ys,
                 int m, bool dotted) {
+  if (n < 0 || m < 0) return;
+  if (!dotted && FillBlocksBySpans(x1, y1, e, xs, n, ys, m)) return;
   for (int j = 0; j <= m; ++j) {
     for (int i = 0; i <= n; ++i) {
       const uint8_t colour = e.At(i, j);

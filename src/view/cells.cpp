@@ -72,6 +72,224 @@ void Shade(const PictureSlot& picture, int s) {
   BrightenPalette(DrawingPalette, int16_t(s));
 }
 
+// Pictures drawn before, as the screen got them: the image's pixels through its palette
+// brightened by `shade`, in the drawn orientation, with the opaque pixels of each drawn row. A
+// tile is found again by its image, palette, shade, orientation and transparent key, and the
+// image's and the palette's bytes are compared each time, so a picture that changed is
+// converted anew. Only the 16-bit mode, and tiles of up to 64 by 64 pixels, are kept.
+struct ConvertedTile {
+  const uint8_t* image = nullptr;
+  const uint8_t* palette = nullptr;
+  int shade = 0;
+  int orientation = 0;
+  int key = -1;
+  int shadow = 0;
+  int maxColour = -1;
+  std::vector<uint8_t> imageBytes;
+  uint8_t paletteBytes[PaletteBytes];
+  uint8_t shaded[PaletteBytes];
+  int width = 0, height = 0;
+  std::vector<uint16_t> pixels;  // width x height, row by row
+  std::vector<uint16_t> masks;   // the same: all ones where the pixel is drawn, else 0
+  std::vector<uint16_t> casts;   // the same: all ones where the pixel casts its shadow
+};
+constexpr size_t ConvertedTileSlots = 1024;
+ConvertedTile g_tiles[ConvertedTileSlots];
+
+size_t TileSlot(const uint8_t* image, const uint8_t* palette, int shade, int orientation, int key,
+                int shadow) {
+  uint64_t h = uint64_t(reinterpret_cast<uintptr_t>(image)) * 0x9E3779B97F4A7C15ull;
+  h ^= uint64_t(reinterpret_cast<uintptr_t>(palette)) * 0xC2B2AE3D27D4EB4Full;
+  h ^= uint64_t(uint32_t(shade) * 131u + uint32_t(orientation) * 7u + uint32_t(key) +
+                uint32_t(shadow) * 1031u);
+  h *= 0x9E3779B97F4A7C15ull;
+  return size_t(h >> 52) % ConvertedTileSlots;
+}
+
+// Copies n bytes, 16 at a time where it can: the rows and palettes copied here are short, where
+// a call of memcpy costs more than the copy.
+using Bytes16 = uint8_t __attribute__((vector_size(16), aligned(1), may_alias));
+inline void CopyShort(void* to, const void* from, size_t n) {
+  auto* d = static_cast<uint8_t*>(to);
+  const auto* s = static_cast<const uint8_t*>(from);
+  for (; n >= 16; n -= 16, d += 16, s += 16) {
+    *reinterpret_cast<Bytes16*>(d) = *reinterpret_cast<const Bytes16*>(s);
+  }
+  for (; n > 0; --n) *d++ = *s++;
+}
+
+bool SameTile(const ConvertedTile& t, const PictureSlot& picture, size_t imageSize, int shade,
+              int orientation, int key, int shadow) {
+  return t.image == picture.image && t.palette == picture.palette && t.shade == shade &&
+         t.orientation == orientation && t.key == key && t.shadow == shadow &&
+         t.maxColour == MaxColour && t.imageBytes.size() == imageSize &&
+         std::memcmp(t.imageBytes.data(), picture.image, imageSize) == 0;
+}
+
+// Whether the picture's palette is still the one the tile was converted from; meanwhile the
+// drawing palette becomes the tile's, in one pass over the three. Left half-written when it
+// is not: the caller then sets it anew.
+bool UseTilePalette(const ConvertedTile& t, const uint8_t* palette) {
+  static_assert(PaletteBytes % 64 == 0);
+  Bytes16 differs[4] = {};
+  for (size_t k = 0; k < PaletteBytes; k += 64) {
+    // Four blocks at a time, each into a difference of its own.
+    for (size_t b = 0; b < 4; ++b) {
+      const size_t at = k + 16 * b;
+      differs[b] |= *reinterpret_cast<const Bytes16*>(palette + at) ^
+                    *reinterpret_cast<const Bytes16*>(t.paletteBytes + at);
+      *reinterpret_cast<Bytes16*>(DrawingPalette + at) =
+          *reinterpret_cast<const Bytes16*>(t.shaded + at);
+    }
+  }
+  const Bytes16 all = differs[0] | differs[1] | differs[2] | differs[3];
+  uint64_t words[2];
+  std::memcpy(words, &all, sizeof words);
+  return (words[0] | words[1]) == 0;
+}
+
+// Converts the picture through the drawing palette as it stands (the picture's own,
+// brightened) into the slot.
+void ConvertTile(ConvertedTile& t, const PictureSlot& picture, size_t imageSize, int shade,
+                 int orientation, int key, int shadow, int w, int h) {
+  const bool transposed = orientation != 0 && orientation != 1;
+  t.image = picture.image;
+  t.palette = picture.palette;
+  t.shade = shade;
+  t.orientation = orientation;
+  t.key = key;
+  t.shadow = shadow;
+  t.maxColour = MaxColour;
+  t.imageBytes.assign(picture.image, picture.image + imageSize);
+  std::memcpy(t.paletteBytes, picture.palette, PaletteBytes);
+  std::memcpy(t.shaded, DrawingPalette, PaletteBytes);
+  t.width = transposed ? h + 1 : w + 1;
+  t.height = transposed ? w + 1 : h + 1;
+  t.pixels.resize(size_t(t.width) * size_t(t.height));
+  // Tiles without a key need no masks, those without a shadow no casts: the fewer bytes the
+  // tiles take, the more of them stay in the cache beside the frame.
+  t.masks.assign(key > 255 ? 0 : t.pixels.size(), 0);
+  t.casts.assign(shadow == 0 ? 0 : t.pixels.size(), 0);
+  uint64_t opaque[64];
+  const uint16_t* colours = PalettePixels16();
+  const uint8_t* pixels = picture.image + 4;
+  const int stride = w + 1;
+  for (int v = 0; v < t.height; ++v) {
+    uint64_t bits = 0;
+    for (int u = 0; u < t.width; ++u) {
+      const int at = transposed ? v + u * stride : v * stride + (orientation == 1 ? w - u : u);
+      const uint8_t index = pixels[at];
+      const bool drawn = key > 255 || index != key;
+      t.pixels[size_t(v) * size_t(t.width) + size_t(u)] = drawn ? colours[index] : 0;
+      if (key <= 255) t.masks[size_t(v) * size_t(t.width) + size_t(u)] = drawn ? 0xFFFF : 0;
+      bits |= uint64_t(drawn) << u;
+    }
+    opaque[v] = bits;
+  }
+  // Each opaque pixel darkens the point shadow pixels down and right of it, unless the image
+  // covers that point itself.
+  if (shadow == 0) return;
+  for (int v = 0; v < t.height; ++v) {
+    const int sv = v + shadow;
+    uint64_t covered = 0;
+    if (sv >= 0 && sv < t.height && shadow > -64 && shadow < 64) {
+      covered = shadow > 0 ? opaque[sv] >> shadow : opaque[sv] << -shadow;
+    }
+    const uint64_t cast = opaque[v] & ~covered;
+    for (int u = 0; u < t.width; ++u) {
+      t.casts[size_t(v) * size_t(t.width) + size_t(u)] = (cast >> u) & 1 ? 0xFFFF : 0;
+    }
+  }
+}
+
+// A screen pixel darkened as ShadePixel darkens it in the 16-bit mode: each field less a
+// little, then halved into the 5-6-5 pixel. In 16-bit arithmetic, so that rows of them run
+// many at once.
+inline uint16_t Darkened(uint16_t p) {
+  uint16_t r = uint16_t(p >> 11);
+  uint16_t g = uint16_t((p >> 5) & 63);
+  uint16_t b = uint16_t(p & 31);
+  r = r > 2 ? uint16_t(r - 3) : uint16_t(0);
+  g = g > 5 ? uint16_t(g - 6) : uint16_t(0);
+  b = b > 2 ? uint16_t(b - 3) : uint16_t(0);
+  return uint16_t((r >> 1) << 11 | (g >> 1) << 5 | (b >> 1));
+}
+
+// The converted tile drawn as DrawTileRows draws the picture; false when it does not lie on
+// the screen with its shadow.
+bool DrawConvertedTile(const ConvertedTile& t, int px, int py, int shadow) {
+  const int left = px + (shadow < 0 ? shadow : 0);
+  const int top = py + (shadow < 0 ? shadow : 0);
+  const int right = px + t.width - 1 + (shadow > 0 ? shadow : 0);
+  const int bottom = py + t.height - 1 + (shadow > 0 ? shadow : 0);
+  if (!OnScreen(left, top) || !OnScreen(right, bottom)) return false;
+  size_t pitch = 0;
+  ScreenPixel* screen =
+      ScreenRect16(uint16_t(left), uint16_t(top), uint16_t(right), uint16_t(bottom), pitch);
+  if (screen == nullptr) return false;
+  ScreenPixel* origin = screen + size_t(py - top) * pitch + size_t(px - left);
+  const uint16_t* in = t.pixels.data();
+  const int width = t.width, height = t.height;
+  if (t.key > 255 && width == 24) {
+    // A floor's rows: three copies of 16 bytes each.
+    for (int v = 0; v < height; ++v, in += width) {
+      auto* to = reinterpret_cast<uint8_t*>(origin + size_t(v) * pitch);
+      const auto* from = reinterpret_cast<const uint8_t*>(in);
+      *reinterpret_cast<Bytes16*>(to) = *reinterpret_cast<const Bytes16*>(from);
+      *reinterpret_cast<Bytes16*>(to + 16) = *reinterpret_cast<const Bytes16*>(from + 16);
+      *reinterpret_cast<Bytes16*>(to + 32) = *reinterpret_cast<const Bytes16*>(from + 32);
+    }
+  } else if (t.key > 255) {
+    for (int v = 0; v < height; ++v, in += width) {
+      CopyShort(origin + size_t(v) * pitch, in, 2 * size_t(width));
+    }
+  } else {
+    // A skipped pixel keeps what the screen holds there.
+    const uint16_t* mask = t.masks.data();
+    for (int v = 0; v < height; ++v, in += width, mask += width) {
+      uint16_t* __restrict row = origin + size_t(v) * pitch;
+      for (int u = 0; u < width; ++u) row[u] = uint16_t(in[u] | (row[u] & ~mask[u]));
+    }
+  }
+  if (shadow == 0) return true;
+  // The shadow falls on what the screen holds (never on the image itself): each point once.
+  const uint16_t* cast = t.casts.data();
+  for (int v = 0; v < height; ++v, cast += width) {
+    uint16_t* __restrict row = origin + ptrdiff_t(v + shadow) * ptrdiff_t(pitch) + shadow;
+    for (int u = 0; u < width; ++u) {
+      const uint16_t p = row[u];
+      row[u] = uint16_t((Darkened(p) & cast[u]) | (p & ~cast[u]));
+    }
+  }
+  return true;
+}
+
+// Shade(picture, shade), the transparent key set, then DrawTile: the same palette, key and
+// screen, from the converted tile when this picture was drawn so before.
+void DrawShadedPicture(const PictureSlot& picture, int shade, uint16_t key, int px, int py,
+                       int8_t shadow, int8_t orientation) {
+  const int w = Word(picture.image);
+  const int h = Word(picture.image + 2);
+  const size_t imageSize = size_t(w + 1) * size_t(h + 1) + 4;
+  const int drawnKey = key <= 255 ? key : 256;
+  const bool keep = BitsPerPixel == 16 && w < 64 && h < 64;
+  if (keep) {
+    ConvertedTile& t =
+        g_tiles[TileSlot(picture.image, picture.palette, shade, orientation, drawnKey, shadow)];
+    if (!SameTile(t, picture, imageSize, shade, orientation, drawnKey, shadow) ||
+        !UseTilePalette(t, picture.palette)) {
+      Shade(picture, shade);
+      ConvertTile(t, picture, imageSize, shade, orientation, drawnKey, shadow, w, h);
+    }
+    SetTransparentKey(key);
+    if (DrawConvertedTile(t, px, py, shadow)) return;
+  } else {
+    Shade(picture, shade);
+    SetTransparentKey(key);
+  }
+  DrawTile(int16_t(px), int16_t(py), picture.image, int8_t(shadow), int8_t(orientation));
+}
+
 }  // namespace
 
 void UseInterfacePalette() {
@@ -85,11 +303,9 @@ void DrawFloorCell(int16_t x, int16_t y, int16_t shaded) {
   const int s = EdgeShade(x, y, shaded, false) + Random(3);
   const PictureSlot* picture = FloorPicture(v);
   if (!picture) return;
-  Shade(*picture, s);
   // Every other cell transposed breaks the repetition of the pattern.
   const int8_t orientation = (v == 3 || v == 4 || (x + y) % 2 == 0) ? 0 : 2;
-  SetTransparentKey(256);
-  DrawTile(int16_t(ColumnX[x] + 1), int16_t(RowY[y] + 1), picture->image, 0, orientation);
+  DrawShadedPicture(*picture, s, 256, ColumnX[x] + 1, RowY[y] + 1, 0, orientation);
   SetTransparentKey(255);
 }
 
@@ -102,32 +318,19 @@ void DrawCell(int16_t x, int16_t y, int16_t shaded) {
   DrawFloorCell(x, y, shaded);
   const PictureSlot* picture = EntityPicture(entity.Picture);
   if (!picture) return;
-  Shade(*picture, EdgeShade(x, y, shaded, true) + entity.Brightness);
-  SetTransparentKey(255);
+  const int shade = EdgeShade(x, y, shaded, true) + entity.Brightness;
   const int px = ColumnX[x] + 1;
   const int py = RowY[y] + 1;
   if (entity.Orientation < 2) {
-    DrawTile(int16_t(px + entity.OffsetA), int16_t(py + entity.OffsetB), picture->image,
-             entity.Shadow, entity.Orientation);
+    DrawShadedPicture(*picture, shade, 255, int16_t(px + entity.OffsetA),
+                      int16_t(py + entity.OffsetB), entity.Shadow, entity.Orientation);
   } else {
-    DrawTile(int16_t(px + entity.OffsetB), int16_t(py + entity.OffsetA), picture->image,
-             entity.Shadow, entity.Orientation);
+    DrawShadedPicture(*picture, shade, 255, int16_t(px + entity.OffsetB),
+                      int16_t(py + entity.OffsetA), entity.Shadow, entity.Orientation);
   }
 }
 
 namespace {
-
-// A screen pixel darkened as ShadePixel darkens it in the 16-bit mode: each field less a
-// little, then halved into the 5-6-5 pixel.
-inline uint16_t Darkened(uint16_t p) {
-  int r = p >> 11;
-  int g = (p >> 5) & 63;
-  int b = p & 31;
-  r = r > 2 ? r - 3 : 0;
-  g = g > 5 ? g - 6 : 0;
-  b = b > 2 ? b - 3 : 0;
-  return uint16_t((r >> 1) << 11 | (g >> 1) << 5 | (b >> 1));
-}
 
 // DrawTile in the 16-bit mode when the drawn image and its shadow lie on the screen: each drawn
 // row at once through the palette converted once, then the shadow. No pixel is drawn twice and

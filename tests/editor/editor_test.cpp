@@ -54,9 +54,11 @@ class EditorTest : public FolderTest {
   }
 
   // Runs the script after opening the editor; dumps named "d1", "d2", ... are read back.
-  void Run(const std::string& script) {
+  void Run(const std::string& script) { RunFromMainMenu(OpenEditor + script); }
+  // Runs the script from the main menu on.
+  void RunFromMainMenu(const std::string& script) {
     // Dumps land in the scratch folder.
-    const std::string text = DumpsInto(std::string(OpenEditor) + script, folder_.string());
+    const std::string text = DumpsInto(script, folder_.string());
     Put("script.txt", text);
     result_ = RunReplay({"--dir", folder_.string(), "--script", (folder_ / "script.txt").string(),
                          "--dump", (folder_ / "end.json").string()});
@@ -150,6 +152,53 @@ TEST_F(EditorTest, AHeldButtonPaintsAlongTheDrag) {
   for (int x = 1; x <= 4; ++x) EXPECT_EQ(Cell(floor, x, 2), 3) << x;
   EXPECT_EQ(Cell(floor, 6, 2), 2);
   EXPECT_EQ(Cell(floor, 0, 2), 2);
+}
+
+// The driver keeps clicks quicker than the editor's loop for its next reads; a click made where
+// nothing reads the mouse (the main menu, the edit menu, a question) never reaches the board.
+TEST_F(EditorTest, AClickReachesTheBoardOnlyWhileTheEditorReadsTheMouse) {
+  struct Case {
+    const char* name;
+    const char* script;  // from the main menu on
+    int x, y, floor;     // the one cell the script paints (x -1 for none)
+  };
+  const std::string open = OpenEditor;
+  const Case cases[] = {
+      // (44, 65) in the main menu's range would be cell (0, 1); the bench's floor there is 2.
+      {"a click in the main menu", "wait 200 gap 0 mouse 44 65 1 mouse 44 65 0 gap 100 ", -1, -1,
+       0},
+      {"a press held in the main menu", "wait 200 mouse 44 65 1 wait 50 mouse 44 65 0 ", -1, -1, 0},
+      // A right click would sample floor 2; Enter on (0, 10) paints the selected floor 1.
+      {"a right click in the main menu",
+       "wait 200 mouse 44 65 2 mouse 44 65 0 @Down Down Down Down Down Down Down Down Down Down "
+       "Enter",
+       0, 10, 1},
+      {"a click in the edit menu", "@Esc mouse 1200 1300 1 mouse 1200 1300 0 Esc", -1, -1, 0},
+      {"a click at the delete-all question", "@d mouse 1200 1300 1 mouse 1200 1300 0 n n", -1, -1,
+       0},
+      {"a quick click in the editor", "@gap 0 mouse 1200 1300 1 mouse 1200 1300 0 gap 100", 12, 13,
+       1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MakeBenchQuest();
+    // "@" stands where the editor has opened.
+    std::string script = c.script;
+    const size_t at = script.find('@');
+    script = at == std::string::npos ? script + open : script.replace(at, 1, open);
+    RunFromMainMenu(script + " wait 50 dump d1.json");
+    const std::string dump = Dump("d1.json");
+    auto floor = DumpNumbers(dump, "FloorLayer");
+    auto special = DumpNumbers(dump, "SpecialLayer");
+    ASSERT_EQ(floor.size(), 26u * 19u);
+    for (int y = 0; y < 19; ++y) {
+      for (int x = 0; x < 26; ++x) {
+        const int painted = x == c.x && y == c.y ? c.floor : y < 10 ? 2 : 3;
+        EXPECT_EQ(Cell(floor, x, y), painted) << x << ", " << y;
+        EXPECT_EQ(Cell(special, x, y), x == 4 && y == 5 ? 1 : 0) << x << ", " << y;
+      }
+    }
+  }
 }
 
 TEST_F(EditorTest, ExitEditAsksAndSavedWorkReadsBack) {

@@ -133,6 +133,7 @@ TEST_F(PanelTest, StretchedStyleFillsTheRectangleAndDottedStyleOnlyItsEvenPoints
     if (x > 9 || y > 9) return -1;
     return 40 + 2 * (y >= 5) + (x >= 5);
   });
+  EXPECT_EQ(FillColour, 43) << "the fill colour of the last block stays set";
 
   const auto dot = SkinBuilder(16).Solid(1, 1, 33).End().Block();
   ClearScreen(Backdrop);

@@ -325,6 +325,70 @@ TEST_F(CellsTest, ATileOverTheScreenEdgeIsDrawnAsOneInside) {
   }
 }
 
+// A cell drawn again is drawn from the tiles converted the first time; it must leave the
+// screen, the drawing palette and the key as the picture drawn afresh does, and a picture
+// whose image or palette changed in place must be drawn as it is now.
+TEST_F(CellsTest, ACellDrawnAgainEqualsThePictureDrawnAfresh) {
+  uint32_t seed = 777;
+  auto next = [&](uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % n;
+  };
+  LoadFloor(1, Image(24, 24, [&](int, int) { return uint8_t(next(256)); }));
+  LoadEntityPicture(1, Image(19, 22, [&](int c, int) {
+                      return uint8_t(c == 0 || next(5) == 0 ? 255 : next(255));
+                    }));
+  Entities[5].Picture = 1;
+  Entities[5].Shadow = 2;
+  Entities[5].OffsetA = 3;
+  Entities[5].OffsetB = 1;
+  Entities[5].Brightness = -5;
+  auto background = [](int x, int y) { return uint16_t((x * 7919 + y * 104729) * 2654435761u); };
+  auto paint = [&] {
+    for (int y = 0; y < 600; ++y) {
+      for (int x = 0; x < 800; ++x) PutPixelRaw(uint16_t(x), uint16_t(y), background(x, y));
+    }
+  };
+  const PictureSlot& floor = Pictures[3];
+  const PictureSlot& figure = Pictures[27];
+  for (int round = 0; round < 8; ++round) {
+    // Rounds 4 and 6 change a pixel of the figure, round 5 a colour of the floor's palette.
+    if (round == 4 || round == 6) const_cast<uint8_t*>(figure.image)[4 + 30] ^= 0x55;
+    if (round == 5) const_cast<uint8_t*>(floor.palette)[3 * floor.image[4]] ^= 0x11;
+    // Both orientations of the floor, the figure in three.
+    const int16_t x = int16_t(5 + round % 2);
+    Entities[5].Orientation = int8_t(round % 3);
+    std::memset(SpecialLayer, 0, sizeof SpecialLayer);
+    Special(x, 5) = 5;
+    const uint32_t rolls = RandomSeed;
+
+    paint();
+    DrawCell(x, 5, 1);
+    const std::vector<uint16_t> drawn = Screen();
+    const std::vector<uint8_t> palette(DrawingPalette, DrawingPalette + PaletteBytes);
+    const uint16_t key = TransparentKey;
+
+    // The same steps by hand, through DrawTile, which keeps nothing.
+    RandomSeed = rolls;
+    paint();
+    UsePalette(floor.palette);
+    BrightenPalette(DrawingPalette, int16_t(Random(3)));
+    SetTransparentKey(256);
+    DrawTile(int16_t(ColumnX[x] + 1), int16_t(RowY[5] + 1), floor.image, 0,
+             int8_t((x + 5) % 2 == 0 ? 0 : 2));
+    UsePalette(figure.palette);
+    BrightenPalette(DrawingPalette, Entities[5].Brightness);
+    SetTransparentKey(255);
+    const bool turned = Entities[5].Orientation >= 2;
+    DrawTile(int16_t(ColumnX[x] + 1 + (turned ? 1 : 3)), int16_t(RowY[5] + 1 + (turned ? 3 : 1)),
+             figure.image, 2, Entities[5].Orientation);
+    EXPECT_EQ(Screen(), drawn) << "round " << round;
+    EXPECT_EQ(std::vector<uint8_t>(DrawingPalette, DrawingPalette + PaletteBytes), palette)
+        << "round " << round;
+    EXPECT_EQ(TransparentKey, key);
+  }
+}
+
 TEST_F(CellsTest, ShadePixelTakesAlmostHalfTheBrightness) {
   struct Case {
     uint16_t before, after;

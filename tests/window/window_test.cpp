@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -294,6 +295,67 @@ TEST_F(WindowTest, AClickOfZeroLengthPaintsACellInTheEditor) {
   ASSERT_LT(target.item, 25) << "the editor starts with a floor selected";
   EXPECT_NE(target.before, target.item);
   EXPECT_EQ(target.after, target.item) << "the click painted the cell";
+}
+
+// A click in the main menu, or while the edit menu is open, is made where nothing reads the
+// mouse: the editor's board stays as the quest had it.
+TEST_F(WindowTest, ClicksInTheMenusNeverReachTheEditorsBoard) {
+  static std::vector<uint8_t> floorBefore, specialBefore;
+  static bool changed;
+  floorBefore.clear();
+  changed = true;
+  auto inEditor = [](machine::PollKind kind) {
+    return kind == machine::PollKind::Mouse && machine::Mouse().maxX == 2500;
+  };
+  // Where a mouse position of the program's range lies in the 800 x 600 window.
+  auto clickAt = [](int x, int y) {
+    return [x, y] {
+      const machine::MouseState& m = machine::Mouse();
+      int px, py;
+      sdlhost::MouseToPixel(x, y, 800, 600, m.minX, m.maxX, m.minY, m.maxY, px, py);
+      sdlhost::InjectClick(px, py, 1);
+    };
+  };
+  g_steps = {{AtKeyWait(), clickAt(44, 65)},  // in the main menu: cell (0, 1) in the editor
+             {AtKeyWait(), Press("Down")},
+             {AtKeyWait(), Press("Return")},  // EDIT QUEST
+             {AtKeyWait(), Press("Return")},  // the first quest of the library
+             {inEditor,
+              [] {
+                floorBefore.assign(std::begin(FloorLayer), std::end(FloorLayer));
+                specialBefore.assign(std::begin(SpecialLayer), std::end(SpecialLayer));
+              }},
+             {After(100), Press("Escape")},
+             {AtKeyWait(), clickAt(1200, 1300)},  // in the edit menu: cell (12, 13)
+             {After(100), Press("Escape")},       // RESUME EDIT
+             {After(300), [] {
+                changed =
+                    !std::equal(floorBefore.begin(), floorBefore.end(), std::begin(FloorLayer)) ||
+                    !std::equal(specialBefore.begin(), specialBefore.end(),
+                                std::begin(SpecialLayer));
+                throw machine::MachineStop{0};
+              }}};
+  EXPECT_EQ(Run(), 0);
+  ASSERT_EQ(g_next, g_steps.size()) << "the editor was reached";
+  ASSERT_FALSE(floorBefore.empty());
+  EXPECT_NE(floorBefore[CellIndex(0, 1)], 1) << "a stale click would show";
+  EXPECT_NE(floorBefore[CellIndex(12, 13)], 1) << "a stale click would show";
+  EXPECT_FALSE(changed) << "a stale click painted the board";
+}
+
+// KRYPTWALK_STATS times a key from its arrival to the present of what the program drew for
+// it: a key that changes nothing (a letter the main menu ignores) is not counted, nor does it
+// hold the clock until the next key that does.
+TEST_F(WindowTest, AKeyThatChangesNothingIsNotTimed) {
+  const sdlhost::KeyFigures before = sdlhost::CurrentKeyFigures();
+  g_steps = {
+      {AtKeyWait(), Press("q")}, {After(1200), Press("Down")}, {After(300), sdlhost::InjectQuit}};
+  EXPECT_EQ(Run(), 0);
+  ASSERT_EQ(g_next, g_steps.size());
+  const sdlhost::KeyFigures after = sdlhost::CurrentKeyFigures();
+  EXPECT_EQ(after.keys - before.keys, 2u);
+  EXPECT_EQ(after.counted - before.counted, 1u) << "only Down changed the screen";
+  EXPECT_LT(after.worstMillis, 1000) << "the ignored key's wait was counted";
 }
 
 // The window's close button at the main menu ends the game as EXIT does: back to text mode,

@@ -37,6 +37,14 @@ void InjectResize(int width, int height);
 Rect ScreenPlacement();
 uint32_t WindowPixelAt(int x, int y);
 
+// The keys of the run so far, those counted from their arrival to the present of what the
+// program drew for them, and their times (KRYPTWALK_STATS's key figures).
+struct KeyFigures {
+  uint64_t keys = 0, counted = 0;
+  double meanMillis = 0, worstMillis = 0;
+};
+KeyFigures CurrentKeyFigures();
+
 // A game controller plugged in (a virtual one), its buttons and its left stick, named by
 // SDL's game-controller numbers.
 void AttachController();

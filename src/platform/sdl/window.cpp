@@ -182,9 +182,35 @@ uint64_t Micros() {
 struct Stats {
   uint64_t polls = 0, presents = 0, sleeps = 0, keys = 0;
   double firstFrameMillis = -1;  // after the start of the process
-  uint64_t keyAt = 0;  // when the last key arrived and had not yet been followed by a present
   uint64_t worstKeyToPresent = 0, totalKeyToPresent = 0, keyPresents = 0;
 } g_stats;
+
+// The key whose way to the screen is timed: one at a time, from its arrival until the present
+// of what the program drew for it. The program has taken it once the keyboard buffer is empty;
+// it drew for it when the frame was marked between the poll before the take and the program's
+// next look for a key. A key after which nothing was drawn (one thrown away in a pause, or one
+// that changes nothing) is not counted.
+struct KeyWatch {
+  enum class State { None, Waiting, Taken, Drawn } state = State::None;
+  uint64_t at = 0;         // when it arrived
+  uint32_t marks = 0;      // the frame's marks at the poll before it was taken
+  uint32_t pollMarks = 0;  // the frame's marks at the last poll
+} g_keyWatch;
+
+void WatchKey(machine::PollKind kind) {
+  KeyWatch& w = g_keyWatch;
+  const machine::KeyboardBuffer& keys = machine::Keyboard();
+  if (w.state == KeyWatch::State::Waiting && keys.head == keys.tail) {
+    w.state = KeyWatch::State::Taken;
+    w.marks = w.pollMarks;
+  }
+  const bool looksForKey =
+      kind == machine::PollKind::KeyCheck || kind == machine::PollKind::KeyWait;
+  if (w.state == KeyWatch::State::Taken && looksForKey) {
+    w.state = machine::FrameMarks != w.marks ? KeyWatch::State::Drawn : KeyWatch::State::None;
+  }
+  w.pollMarks = machine::FrameMarks;
+}
 
 bool EnsureTexture(uint32_t format, int w, int h) {
   if (g_texture && g_textureFormat == format && g_textureW == w && g_textureH == h) return true;
@@ -495,12 +521,14 @@ void Present(uint64_t now) {
     g_stats.firstFrameMillis =
         std::chrono::duration<double, std::milli>(Clock::now() - g_processStart).count();
   }
-  if (g_stats.keyAt) {
-    uint64_t latency = Micros() - g_stats.keyAt;
+  // A present before the program looked for its next key shows what it drew for this one.
+  if (g_keyWatch.state == KeyWatch::State::Drawn ||
+      (g_keyWatch.state == KeyWatch::State::Taken && machine::FrameMarks != g_keyWatch.marks)) {
+    uint64_t latency = Micros() - g_keyWatch.at;
     g_stats.worstKeyToPresent = std::max(g_stats.worstKeyToPresent, latency);
     g_stats.totalKeyToPresent += latency;
     ++g_stats.keyPresents;
-    g_stats.keyAt = 0;
+    g_keyWatch.state = KeyWatch::State::None;
   }
 }
 
@@ -523,8 +551,12 @@ bool g_warped = false;               // the program set the position; the pointe
 int g_warpX = -1, g_warpY = -1;
 
 void PushKey(uint16_t word) {
-  if (machine::PushKey(word)) ++g_stats.keys;
-  if (!g_stats.keyAt) g_stats.keyAt = Micros();
+  if (!machine::PushKey(word)) return;
+  ++g_stats.keys;
+  if (g_keyWatch.state == KeyWatch::State::None) {
+    g_keyWatch.state = KeyWatch::State::Waiting;
+    g_keyWatch.at = Micros();
+  }
 }
 
 // Where the window is while it is neither fullscreen nor maximised: what the settings keep.
@@ -902,6 +934,7 @@ uint64_t (*g_testClock)(machine::PollKind, uint64_t) = nullptr;
 uint32_t g_testBoot = 0;
 
 void Poll(machine::PollKind kind) {
+  WatchKey(kind);
   if (g_testClock) {
     // The test's time, and the window's events at every poll point, without waiting.
     g_machineNow = g_testClock(kind, g_machineNow);
@@ -1156,6 +1189,7 @@ bool OpenWindow(const WindowSettings& settings, std::string& error) {
 void BootMachine() {
   g_boot = Clock::now();
   g_machineNow = 0;
+  g_keyWatch = KeyWatch{};
   machine::Host host;
   host.Elapsed = Elapsed;
   host.Poll = Poll;
@@ -1234,14 +1268,24 @@ bool SawGraphicsMode() {
   return g_sawGraphics || machine::CurrentMode() != 3;
 }
 
+KeyFigures CurrentKeyFigures() {
+  KeyFigures f;
+  f.keys = g_stats.keys;
+  f.counted = g_stats.keyPresents;
+  f.meanMillis = f.counted ? g_stats.totalKeyToPresent / 1000.0 / double(f.counted) : 0.0;
+  f.worstMillis = g_stats.worstKeyToPresent / 1000.0;
+  return f;
+}
+
 void PrintStats() {
   uint64_t ms = Micros() / 1000;
   std::fprintf(stderr,
                "kryptwalk: %llu ms, first frame after %.1f ms, %llu polls, %llu presents, "
-               "%llu sleeps, %llu keys, key to present: mean %.2f ms, worst %.2f ms\n",
+               "%llu sleeps, %llu keys, key to present (%llu keys that changed the screen): "
+               "mean %.2f ms, worst %.2f ms\n",
                (unsigned long long)ms, g_stats.firstFrameMillis, (unsigned long long)g_stats.polls,
                (unsigned long long)g_stats.presents, (unsigned long long)g_stats.sleeps,
-               (unsigned long long)g_stats.keys,
+               (unsigned long long)g_stats.keys, (unsigned long long)g_stats.keyPresents,
                g_stats.keyPresents ? g_stats.totalKeyToPresent / 1000.0 / g_stats.keyPresents : 0.0,
                g_stats.worstKeyToPresent / 1000.0);
 }
