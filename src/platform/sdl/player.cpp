@@ -108,7 +108,6 @@ int OpenManual(const std::string& program) {
 namespace sdlhost {
 
 int RunPlayer(int argc, char** argv) {
-  if (argc == 2 && std::strcmp(argv[1], "--manual") == 0) return OpenManual(ProgramPath(argv[0]));
   // The platform's own options begin with "--"; every other argument is the program's.
   std::string recordPath, playPath;
   std::vector<std::string> programArgs;
@@ -116,6 +115,8 @@ int RunPlayer(int argc, char** argv) {
     std::string a = argv[i];
     if ((a == "--record" || a == "--play") && i + 1 < argc) {
       (a == "--record" ? recordPath : playPath) = argv[++i];
+    } else if (a == "--manual") {
+      return OpenManual(ProgramPath(argv[0]));
     } else if (a.rfind("--", 0) == 0) {
       std::fprintf(stderr,
                    "Kryptwalk: unknown option %s (the window's own are --record FILE, "
