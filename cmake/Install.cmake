@@ -35,7 +35,7 @@ foreach(size 16 32 48 64 128 256)
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
           RENAME ${KW_APP_ID}.png)
 endforeach()
-install(FILES ${CMAKE_SOURCE_DIR}/cmake/copyright ${_desktop}/changelog.gz
+install(FILES ${CMAKE_SOURCE_DIR}/cmake/copyright ${_desktop}/changelog.gz ${KW_MANUAL_HTML}
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/kryptwalk)
 
 # The Debian package: ./kw package.

@@ -123,6 +123,39 @@ TEST_F(InstallTest, TheInstalledGameRunsFromAnyFolderAndWritesOnlyThePlayersFold
   EXPECT_EQ(std::count(bare.output.begin(), bare.output.end(), '\n'), 1) << bare.output;
 }
 
+// The installed program opens the installed manual in the desktop's browser (here a stand-in
+// for xdg-open that notes what it was given), and the desktop entry offers it.
+TEST_F(InstallTest, TheInstalledProgramOpensTheInstalledManual) {
+  const fs::path prefix = root_ / "prefix", tools = root_ / "browser";
+  const fs::path manual = fs::weakly_canonical(prefix / "share/doc/kryptwalk/manual.html");
+  EXPECT_NE(ReadWhole(manual.string()).find("<h2 id=\"fighting-the-combat-readout\">"),
+            std::string::npos);
+  fs::create_directories(tools);
+  std::ofstream(tools / "xdg-open")
+      << "#!/bin/sh\necho \"$@\" > " << (tools / "opened").string() << "\n";
+  fs::permissions(tools / "xdg-open", fs::perms::owner_all);
+  const std::string program = ShellQuote((prefix / "bin" / "kryptwalk").string());
+  Result run = Shell("PATH=" + ShellQuote(tools.string()) + ":/usr/bin:/bin " + Leaks() + " " +
+                     program + " --manual");
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(run.output, "Kryptwalk: the player's manual is " + manual.string() + "\n");
+  EXPECT_EQ(ReadWhole((tools / "opened").string()), manual.string() + "\n");
+
+  // Without a browser to open it, the place is still said, and the failure too.
+  fs::remove(tools / "xdg-open");
+  Result none = Shell("PATH=" + ShellQuote(tools.string()) + ":/nonexistent " + Leaks() + " " +
+                      program + " --manual");
+  EXPECT_EQ(none.status, 1);
+  EXPECT_NE(none.output.find(manual.string()), std::string::npos) << none.output;
+  EXPECT_NE(none.output.find("could not open it in a browser"), std::string::npos) << none.output;
+
+  const std::string entry =
+      ReadWhole((prefix / "share/applications/org.kryptwalk.kryptwalk.desktop").string());
+  EXPECT_NE(entry.find("[Desktop Action manual]\nName=Player's Manual\nExec=kryptwalk --manual\n"),
+            std::string::npos)
+      << entry;
+}
+
 // The installed author's tool finds the installed game's data and writes the player's folder
 // the installed game reads, never the installed data.
 TEST_F(InstallTest, TheInstalledAuthorsToolWritesThePlayersFolder) {
@@ -219,7 +252,7 @@ TEST_F(InstallTest, ThePackageHoldsTheGame) {
            "./usr/share/metainfo/" + id + ".metainfo.xml",
            "./usr/share/icons/hicolor/256x256/apps/" + id + ".png",
            "./usr/share/man/man6/kryptwalk.6.gz", "./usr/share/doc/kryptwalk/copyright",
-           "./usr/share/doc/kryptwalk/changelog.gz"}) {
+           "./usr/share/doc/kryptwalk/changelog.gz", "./usr/share/doc/kryptwalk/manual.html"}) {
     EXPECT_TRUE(files.count(f)) << f << " is missing from\n" << listing.output;
   }
   size_t pictures = 0, sounds = 0, quests = 0;

@@ -495,24 +495,87 @@ class Checks:
         finally:
             self.driver.execute_cdp_cmd('Page.removeScriptToEvaluateOnNewDocument',
                                         {'identifier': added['identifier']})
-        # The end: EXIT from the main menu.
-        folder = tempfile.mkdtemp(prefix='end', dir=self.scratch)
-        game_folder(os.path.join(folder, 'game'), SHIPPED)
-        with open(os.path.join(folder, 'script.txt'), 'w') as f:
-            f.write('wait 300 Esc\n')
-        subprocess.run([NATIVE, '--dir', os.path.join(folder, 'game'), '--script',
-                        os.path.join(folder, 'script.txt'), '--env', BLASTER, '--screen',
-                        os.path.join(folder, 'end.bmp')], stdout=subprocess.DEVNULL)
-        expected = read_bmp(os.path.join(folder, 'end.bmp'))
+        # The end: Esc in the main menu. A page is not a process: the last picture stays, with
+        # Play again, which Enter presses too; the new run starts afresh and never sees that
+        # Enter, not even as it repeats (it would choose NEW QUEST).
+        # (The last picture: the menu as Esc leaves it, before the program's end clears the
+        # screen.)
+        base = tempfile.mkdtemp(prefix='end', dir=self.scratch)
+        shots = []
+        for c, clock in enumerate(CLOCKS):
+            folder = os.path.join(base, str(c))
+            game_folder(folder, SHIPPED)
+            with open(os.path.join(folder, 'script.txt'), 'w') as f:
+                f.write('wait %d Esc gap 1 screen %s/end.bmp\n' % (300 + 7 * c, folder))
+            subprocess.run([NATIVE, '--dir', folder, '--script',
+                            os.path.join(folder, 'script.txt'), '--clock', clock, '--env',
+                            BLASTER], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            shots.append(read_bmp(os.path.join(folder, 'end.bmp')))
+        mask = menu[1].copy()
+        for other in shots[1:]:
+            mask |= (other != shots[0]).any(axis=2)
+        last = (shots[0], mask)
         self.open_page()
         wait_for_screen(self.driver, *menu)
         press(self.driver, ['Esc'])
-        wrong = wait_for_screen(self.driver, expected, numpy.zeros(expected.shape[:2], bool))
-        self.check('the end leaves the text screen on the canvas as natively', wrong == 0,
-                   '%d pixels differ' % wrong)
-        said = notice(self.driver)
-        self.check('the end is said in one sentence',
-                   said == 'The game has ended. Reload the page to play again.', said)
+        ended = wait_until(lambda: notice(self.driver) == 'The game has ended.', 10)
+        again = self.driver.find_element(By.ID, 'again')
+        wrong = wait_for_screen(self.driver, *last, timeout=3)
+        self.check('the end is said, and Play again offered over the last picture',
+                   bool(ended) and again.is_displayed() and wrong == 0,
+                   '%r, %d pixels differ' % (notice(self.driver), wrong))
+        self.driver.execute_script("""
+            var key = function(type, repeat) {
+              window.dispatchEvent(new KeyboardEvent(type, {code: 'Enter', key: 'Enter',
+                                                             repeat: repeat}));
+            };
+            key('keydown', false);
+            setTimeout(function() { key('keydown', true); }, 300);
+            setTimeout(function() { key('keydown', true); key('keyup', false); }, 1500);""")
+        restarted = wait_until(lambda: not again.is_displayed(), 5)
+        time.sleep(2.5)
+        wrong = wait_for_screen(self.driver, *menu)
+        self.check('Enter plays again: the main menu afresh, the key and its repeats kept from it',
+                   restarted and wrong == 0 and notice(self.driver) == '',
+                   '%d pixels differ, %r' % (wrong, notice(self.driver)))
+        press(self.driver, ['Esc'])
+        wait_until(lambda: again.is_displayed(), 10)
+        again.click()
+        wrong = wait_for_screen(self.driver, *menu)
+        self.check('the button plays again too', wrong == 0, '%d pixels differ' % wrong)
+
+        # A stop on an error says so and stays, though a missing picture ends with exit code 0.
+        added = self.driver.execute_cdp_cmd('Page.addScriptToEvaluateOnNewDocument', {'source': """
+            Object.defineProperty(window, 'Module', {configurable: true,
+              get: function() { return undefined; },
+              set: function(m) {
+                m.onRuntimeInitialized = function() { FS.unlink('/data/GRAPHICS/SPC42'); };
+                Object.defineProperty(window, 'Module', {value: m, writable: true,
+                                                         configurable: true});
+              }});"""})
+        try:
+            self.open_page()
+            said = wait_until(lambda: notice(self.driver).startswith('The game stopped') and
+                              notice(self.driver), 15)
+            self.check('a stop on an error keeps its message and offers no Play again',
+                       said == 'The game stopped with the message on its screen. Reload the '
+                               'page to start it again.' and
+                       not self.driver.find_element(By.ID, 'again').is_displayed(), said)
+        finally:
+            self.driver.execute_cdp_cmd('Page.removeScriptToEvaluateOnNewDocument',
+                                        {'identifier': added['identifier']})
+
+    def manual(self):
+        """The Manual link opens the player's manual in the page, beside the game."""
+        self.open_page()
+        self.driver.find_element(By.ID, 'manual').click()
+        reader = self.driver.find_element(By.ID, 'reader')
+        shown = wait_until(lambda: reader.is_displayed() and self.driver.execute_script(
+            "var d = document.getElementById('reader-page').contentDocument;"
+            "return d && d.getElementById('fighting-the-combat-readout') !== null"), 10)
+        self.check('the Manual link shows the manual in the page', bool(shown))
+        self.driver.find_element(By.ID, 'reader-close').click()
+        self.check('and closes it again', not reader.is_displayed())
 
     def bad_conditions(self):
         """A browser without WebAssembly, and one without storage: one plain sentence each; the
@@ -565,6 +628,7 @@ def main():
         checks.storage_refuses(saved)
         checks.bring_quests_in()
         checks.sound_and_the_end()
+        checks.manual()
         checks.bad_conditions()
         print('%d passed, %d failed' % (checks.passed, checks.failed))
         return 1 if checks.failed else 0

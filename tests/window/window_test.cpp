@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -488,6 +489,90 @@ TEST_F(WindowTest, F12FillsTheWindowSharply) {
   EXPECT_EQ(filled.x, 240);
   EXPECT_TRUE(crisp);
   EXPECT_NE(Get("config/kryptwalk/kryptwalk.ini").find("scaling=fill"), std::string::npos);
+}
+
+// An X server of its own, without a window manager (Xvfb, which picks a free display number
+// and names it); skipped where Xvfb is not installed.
+class BareXServer {
+ public:
+  BareXServer() {
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(fds[0]);
+      std::string fd = std::to_string(fds[1]);
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1920x1080x24", "-nolisten",
+             "tcp", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(fds[1]);
+    char text[16] = {};
+    ssize_t got = pid_ > 0 ? read(fds[0], text, sizeof text - 1) : -1;
+    close(fds[0]);
+    if (got > 0) display_ = ":" + std::to_string(std::atoi(text));
+  }
+  ~BareXServer() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  const std::string& display() const { return display_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string display_;
+};
+
+// Under X without a window manager nobody carries out fullscreen: F11, or fullscreen kept
+// from the last run, leaves the window as it was, the picture drawn for its own size.
+TEST_F(WindowTest, FullscreenThatNobodyGrantsLeavesTheWindowAsItWas) {
+  BareXServer server;
+  if (server.display().empty()) GTEST_SKIP() << "Xvfb is not installed";
+  setenv("SDL_VIDEODRIVER", "x11", 1);
+  setenv("DISPLAY", server.display().c_str(), 1);
+  struct Case {
+    const char* what;
+    const char* fullscreen;  // as the settings keep it
+    bool pressF11;
+  } cases[] = {{"F11", "no", true}, {"kept from the last run", "yes", false}};
+  for (const Case& c : cases) {
+    Put("config/kryptwalk/kryptwalk.ini", std::string("[window]\nx=0\ny=0\nwidth=800\n") +
+                                              "height=600\nfullscreen=" + c.fullscreen +
+                                              "\nscaling=whole\n");
+    static sdlhost::Rect placed;
+    static bool shown;
+    static bool pressF11;
+    pressF11 = c.pressF11;
+    g_steps = {{AtKeyWait(), [] { pressF11 ? sdlhost::InjectKey("F11") : void(); }},
+               {After(1200),
+                [] {
+                  placed = sdlhost::ScreenPlacement();
+                  // The title's top left corner, where the window shows it.
+                  uint16_t v = GetPixelRaw(20, 20);
+                  uint32_t r = v >> 11 & 31, g = v >> 5 & 63, b = v & 31;
+                  shown = sdlhost::WindowPixelAt(20, 20) ==
+                          ((r << 3 | r >> 2) << 16 | (g << 2 | g >> 4) << 8 | (b << 3 | b >> 2));
+                }},
+               {AtKeyWait(), sdlhost::InjectQuit}};
+    g_next = 0;
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(Run(), 0) << c.what;
+    std::string errors = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(g_next, g_steps.size()) << c.what;
+    EXPECT_EQ(placed.x, 0) << c.what;
+    EXPECT_EQ(placed.y, 0) << c.what;
+    EXPECT_EQ(placed.w, 800) << c.what;
+    EXPECT_EQ(placed.h, 600) << c.what;
+    EXPECT_TRUE(shown) << c.what;
+    EXPECT_NE(errors.find("the system did not make the window fullscreen"), std::string::npos)
+        << c.what << ": " << errors;
+    EXPECT_NE(Get("config/kryptwalk/kryptwalk.ini").find("width=800\nheight=600\nfullscreen=no"),
+              std::string::npos)
+        << c.what << ": " << Get("config/kryptwalk/kryptwalk.ini");
+  }
+  unsetenv("DISPLAY");
 }
 
 // A game controller gives the keyboard's words: the pad and the stick move in the main menu,

@@ -3,6 +3,7 @@
 #   cmake -DKWREPLAY=... -DGAME=... -DSHEETS=... -DSOURCE=... -P screens.cmake
 # GAME is the game folder the build made, SHEETS the folder of the contact sheets, SOURCE the
 # source tree (for a shipped quest and the script that plays it).
+cmake_minimum_required(VERSION 3.20)
 
 set(run ${SHEETS}/screens_run)
 file(REMOVE_RECURSE ${run})
@@ -32,6 +33,7 @@ take(09:00:00.00 "wait 100 screen ${SHEETS}/title2.bmp")
 file(READ ${SOURCE}/tests/quests/06VAULT.txt text)
 string(REPLACE ";" "," text "${text}")  # only comments hold one
 string(REPLACE "\n" ";" lines "${text}")
+list(FILTER lines EXCLUDE REGEX "^$")  # the first 59 lines below count only lines with text
 list(SUBLIST lines 0 59 lines)
 list(FILTER lines EXCLUDE REGEX "dump ")
 string(JOIN "\n" script ${lines})

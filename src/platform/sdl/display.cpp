@@ -29,4 +29,26 @@ bool DisplayRendersDirect(SDL_Window* window) {
   return true;
 }
 
+bool ServerWindowSize(SDL_Window* window, int& w, int& h) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info)) return false;
+#if defined(SDL_VIDEO_DRIVER_X11)
+  if (info.subsystem == SDL_SYSWM_X11) {
+    void* x11 = SDL_LoadObject("libX11.so.6");
+    if (!x11) return false;
+    using GetAttributes = int (*)(Display*, Window, XWindowAttributes*);
+    auto get = reinterpret_cast<GetAttributes>(SDL_LoadFunction(x11, "XGetWindowAttributes"));
+    XWindowAttributes attributes;
+    bool known = get && get(info.info.x11.display, info.info.x11.window, &attributes) != 0;
+    SDL_UnloadObject(x11);
+    if (!known) return false;
+    w = attributes.width;
+    h = attributes.height;
+    return true;
+  }
+#endif
+  return false;
+}
+
 }  // namespace sdlhost

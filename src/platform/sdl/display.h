@@ -11,4 +11,9 @@ namespace sdlhost {
 // window draws better itself. Other displays are taken to offer it.
 bool DisplayRendersDirect(SDL_Window* window);
 
+// The window's size as the display server has it, where that can differ from what SDL takes
+// it to be (X: a request for fullscreen that no window manager carries out leaves SDL
+// believing the window fills the screen). False where the display is not X's.
+bool ServerWindowSize(SDL_Window* window, int& w, int& h);
+
 }  // namespace sdlhost

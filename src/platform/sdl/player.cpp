@@ -2,6 +2,7 @@
 #include "platform/sdl/player.h"
 
 #include <SDL.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -65,6 +66,43 @@ std::string ProgramPath(const char* argv0) {
   return ec ? std::string(argv0) : self.string();
 }
 
+// kryptwalk --manual: the player's manual, installed beside the data
+// (<prefix>/share/doc/kryptwalk) or made by the build (<build>/doc), opened in the desktop's
+// browser. Its place is said on standard output either way.
+int OpenManual(const std::string& program) {
+  namespace fs = std::filesystem;
+  const fs::path folder = fs::path(program).parent_path();
+  const fs::path candidates[] = {folder / ".." / "share" / "doc" / "kryptwalk" / "manual.html",
+                                 folder / ".." / ".." / "doc" / "manual.html"};
+  std::string tried;
+  for (const fs::path& candidate : candidates) {
+    std::error_code ec;
+    fs::path manual = fs::weakly_canonical(candidate, ec);
+    if (ec || !fs::is_regular_file(manual, ec)) {
+      tried += (tried.empty() ? "" : " and ") + candidate.lexically_normal().string();
+      continue;
+    }
+    std::printf("Kryptwalk: the player's manual is %s\n", manual.c_str());
+    std::fflush(stdout);
+    pid_t child = fork();
+    if (child == 0) {
+      execlp("xdg-open", "xdg-open", manual.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) < 0 || !WIFEXITED(status) ||
+        WEXITSTATUS(status) != 0) {
+      std::fprintf(stderr,
+                   "Kryptwalk: could not open it in a browser (xdg-open): open it "
+                   "by hand\n");
+      return 1;
+    }
+    return 0;
+  }
+  std::fprintf(stderr, "Kryptwalk: no player's manual in %s\n", tried.c_str());
+  return 1;
+}
+
 }  // namespace
 
 namespace sdlhost {
@@ -77,10 +115,12 @@ int RunPlayer(int argc, char** argv) {
     std::string a = argv[i];
     if ((a == "--record" || a == "--play") && i + 1 < argc) {
       (a == "--record" ? recordPath : playPath) = argv[++i];
+    } else if (a == "--manual") {
+      return OpenManual(ProgramPath(argv[0]));
     } else if (a.rfind("--", 0) == 0) {
       std::fprintf(stderr,
-                   "Kryptwalk: unknown option %s (the window's own are --record FILE and "
-                   "--play FILE)\n",
+                   "Kryptwalk: unknown option %s (the window's own are --record FILE, "
+                   "--play FILE and --manual)\n",
                    a.c_str());
       return 2;
     } else {

@@ -532,9 +532,17 @@ void Present(uint64_t now) {
   }
 }
 
+bool FullscreenSettled();
+
 // Presents when the screen changed and a refresh has passed since the last present.
 // Returns whether changes are waiting for their refresh.
 bool PresentIfChanged(uint64_t now) {
+  if (!FullscreenSettled()) {
+    // The picture waits for the system's answer; asked again in a few milliseconds.
+    if (TakeChanges()) g_forcePresent = true;
+    g_nextPresent = now + 5000;
+    return true;
+  }
   if (now < g_nextPresent) {
     if (!g_forcePresent && TakeChanges()) g_forcePresent = true;
     return g_forcePresent;
@@ -571,12 +579,63 @@ void ToggleFill() {
   g_surfaceStale = true;
 }
 
-void ToggleFullscreen() {
-  bool full = (SDL_GetWindowFlags(g_window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-  if (!full) NoteWindowed();
-  SDL_SetWindowFullscreen(g_window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+// --- fullscreen ----------------------------------------------------------------------
+//
+// Fullscreen is asked of the system, which may grant it, refuse it or ignore it: an X server
+// without a window manager ignores it, and SDL then takes the window to fill the screen while
+// it keeps its size, so the picture would be drawn for the screen into the smaller window.
+// Until the server's own size of the window is what SDL takes it to be, nothing is presented;
+// a request not granted within half a second is taken back, and the window stays as it was.
+constexpr uint64_t FullscreenPatience = 500;  // milliseconds
+uint64_t g_fullscreenAskedAt = 0;             // SDL_GetTicks64() of a request; 0 for none
+
+void LeaveFullscreen() {
+  g_fullscreenAskedAt = 0;
+  SDL_SetWindowFullscreen(g_window, 0);
   g_forcePresent = true;
   g_surfaceStale = true;
+}
+
+void EnterFullscreen() {
+  if (SDL_SetWindowFullscreen(g_window, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
+    LeaveFullscreen();  // refused at once
+    return;
+  }
+  int w, h;
+  g_fullscreenAskedAt =
+      ServerWindowSize(g_window, w, h) ? std::max<uint64_t>(1, SDL_GetTicks64()) : 0;
+  g_forcePresent = true;
+  g_surfaceStale = true;
+}
+
+// Whether the window's size is settled: no request for fullscreen waits for the system's
+// answer. One that was not granted in time is taken back here.
+bool FullscreenSettled() {
+  if (!g_fullscreenAskedAt) return true;
+  int w, h, serverW, serverH;
+  SDL_GetWindowSize(g_window, &w, &h);
+  if (!ServerWindowSize(g_window, serverW, serverH) || (serverW == w && serverH == h)) {
+    g_fullscreenAskedAt = 0;
+    g_forcePresent = true;
+    g_surfaceStale = true;
+    return true;
+  }
+  if (SDL_GetTicks64() - g_fullscreenAskedAt < FullscreenPatience) return false;
+  LeaveFullscreen();
+  SDL_SetWindowSize(g_window, g_windowed.w, g_windowed.h);
+  SDL_SetWindowPosition(g_window, g_windowed.x, g_windowed.y);
+  std::fprintf(stderr, "Kryptwalk: the system did not make the window fullscreen\n");
+  return true;
+}
+
+void ToggleFullscreen() {
+  bool full = (SDL_GetWindowFlags(g_window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+  if (full) {
+    LeaveFullscreen();
+  } else {
+    NoteWindowed();
+    EnterFullscreen();
+  }
 }
 
 // A keypad key becomes its digit when the system sends the digit as text right after it,
@@ -1144,7 +1203,7 @@ bool OpenWindow(const WindowSettings& settings, std::string& error) {
     return false;
   }
   NoteWindowed();
-  if (settings.fullscreen) SDL_SetWindowFullscreen(g_window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+  if (settings.fullscreen) EnterFullscreen();
   SDL_SetWindowMinimumSize(g_window, 320, 240);
   // A software rasteriser (a desktop without a graphics processor) would redraw the whole
   // window at every present; then the window's own pixels are drawn, only where they change.

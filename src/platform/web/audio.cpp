@@ -51,6 +51,19 @@ void AudioPoll() {
   }
 }
 
+void RestartAudio() {
+  if (!g_renderer) return;
+  // The new run's clock starts again from 0: a renderer of the same device, fresh.
+  auto fresh = std::make_unique<machine::AudioRenderer>();
+  fresh->deviceRate = g_renderer->deviceRate;
+  fresh->latency = g_renderer->latency;
+  fresh->clock = webhost::MachineMicros;
+  g_renderer = std::move(fresh);
+  g_silentFrames = 0;
+  g_paused = false;
+  kw_js_audio_resume();
+}
+
 }  // namespace webhost
 
 extern "C" {

@@ -23,15 +23,17 @@ mergeInto(LibraryManager.library, {
       for (var n = 1; n <= 9; ++n) p['Numpad' + n] = 88 + n;
       return p;
     })(),
-    wake: null,       // ends the program's current wait
+    wake: null,  // ends the program's current wait
     waitTimer: 0,
-    storage: false,   // the player's folder lives in the browser's storage
+    storage: false,  // the player's folder lives in the browser's storage
     audio: null,
     canvas: null,
     context: null,
     image: null,
     framePending: false,
     ended: false,
+    restart: null,  // starts the program again, while it waits after a plain end
+    held: '',       // the key that started it again, until it is let go
 
     element: function(id) { return document.getElementById(id); },
 
@@ -130,8 +132,35 @@ mergeInto(LibraryManager.library, {
       }
     },
 
+    // Play again: the program runs afresh. The key that asked for it reaches only this page,
+    // never the new run (where Enter would choose NEW QUEST), not even as it repeats.
+    playAgain: function(code) {
+      var restart = KW.restart;
+      if (!restart) return;
+      KW.restart = null;
+      KW.held = code || '';
+      KW.ended = false;
+      var again = KW.element('again'), stage = KW.element('stage');
+      if (again) again.hidden = true;
+      if (stage) stage.classList.remove('ended');
+      KW.say('');
+      setTimeout(restart, 0);
+    },
+
     onKey: function(e) {
-      if (KW.ended) return;
+      if (KW.held && e.code === KW.held && e.repeat) {
+        e.preventDefault();
+        return;
+      }
+      KW.held = '';
+      if (KW.ended) {
+        if (KW.restart && (e.code === 'Enter' || e.code === 'NumpadEnter') && !e.repeat &&
+            !e.altKey) {
+          e.preventDefault();
+          KW.playAgain(e.code);
+        }
+        return;
+      }
       var target = e.target;
       if (target && (target.tagName === 'INPUT' || target.tagName === 'TEXTAREA' ||
                      target.tagName === 'SELECT')) {
@@ -176,7 +205,8 @@ mergeInto(LibraryManager.library, {
         names = FS.readdir('/player/QUESTS').filter(function(n) {
           return n !== '.' && n !== '..' && FS.isFile(FS.stat('/player/QUESTS/' + n).mode);
         });
-      } catch (e) {}
+      } catch (e) {
+      }
       names.sort();
       list.textContent = '';
       names.forEach(function(name) {
@@ -249,6 +279,30 @@ mergeInto(LibraryManager.library, {
       document.addEventListener('fullscreenchange', function() { KW.fit(); });
       window.addEventListener('keydown', KW.onKey);
       window.addEventListener('pointerup', KW.startAudio, true);
+      window.addEventListener('keyup', function(e) {
+        if (e.code === KW.held) KW.held = '';
+      });
+      var again = KW.element('again');
+      if (again)
+        again.addEventListener('click', function() {
+          again.blur();
+          KW.playAgain('');
+        });
+      var manual = KW.element('manual'), reader = KW.element('reader');
+      if (manual && reader) {
+        manual.addEventListener('click', function() {
+          manual.blur();
+          var frame = KW.element('reader-page');
+          if (frame && !frame.getAttribute('src')) frame.setAttribute('src', 'manual.html');
+          reader.hidden = !reader.hidden;
+        });
+        var close = KW.element('reader-close');
+        if (close)
+          close.addEventListener('click', function() {
+            close.blur();
+            reader.hidden = true;
+          });
+      }
       var canvas = KW.canvas;
       canvas.addEventListener('pointerdown', function(e) {
         KW.startAudio();
@@ -281,17 +335,23 @@ mergeInto(LibraryManager.library, {
         });
       }
       var open = KW.element('open-quest');
-      if (open) open.addEventListener('click', function() { open.blur(); chooser.click(); });
+      if (open)
+        open.addEventListener('click', function() {
+          open.blur();
+          chooser.click();
+        });
       var full = KW.element('fullscreen');
-      if (full) full.addEventListener('click', function() { full.blur(); KW.toggleFullscreen(); });
+      if (full)
+        full.addEventListener('click', function() {
+          full.blur();
+          KW.toggleFullscreen();
+        });
       KW.fit();
     }
   },
 
   kw_js_start__deps: ['$KW'],
-  kw_js_start: function() {
-    KW.start();
-  },
+  kw_js_start: function() { KW.start(); },
 
   // The program waits at most `ms` milliseconds; an event of the page ends the wait early.
   kw_js_wait__deps: ['$KW'],
@@ -335,9 +395,7 @@ mergeInto(LibraryManager.library, {
   },
 
   kw_js_notice__deps: ['$KW'],
-  kw_js_notice: function(sentence) {
-    KW.say(UTF8ToString(sentence));
-  },
+  kw_js_notice: function(sentence) { KW.say(UTF8ToString(sentence)); },
 
   kw_js_mount__deps: ['$KW', '$IDBFS'],
   kw_js_mount: function(folder) {
@@ -378,9 +436,7 @@ mergeInto(LibraryManager.library, {
   },
 
   kw_js_storage_changed__deps: ['$KW'],
-  kw_js_storage_changed: function() {
-    KW.listQuests();
-  },
+  kw_js_storage_changed: function() { KW.listQuests(); },
 
   kw_js_offer_download__deps: ['$KW'],
   kw_js_offer_download: function(path) {
@@ -395,10 +451,27 @@ mergeInto(LibraryManager.library, {
     if (KW.audio && KW.audio.context) KW.audio.context.resume();
   },
 
+  // The program's end: a plain one offers Play again over the last picture; a stop with a
+  // message (on the text screen, whatever its exit code) keeps it, with the way back.
   kw_js_ended__deps: ['$KW'],
-  kw_js_ended: function(status) {
+  kw_js_ended: function(status, quietly) {
     KW.ended = true;
-    KW.say(status === 0 ? 'The game has ended. Reload the page to play again.'
-                        : 'The game stopped (exit code ' + status + '). Reload the page to start it again.');
+    if (quietly) {
+      KW.say('The game has ended.');
+      var again = KW.element('again'), stage = KW.element('stage');
+      if (again) again.hidden = false;
+      if (stage) stage.classList.add('ended');
+    } else {
+      KW.say(
+          status === 0 ?
+              'The game stopped with the message on its screen. Reload the page to start it again.' :
+              'The game stopped (exit code ' + status + '). Reload the page to start it again.');
+    }
+  },
+
+  // After a plain end: waits for Play again (its button, or Enter).
+  kw_js_wait_restart__deps: ['$KW'],
+  kw_js_wait_restart: function() {
+    return Asyncify.handleSleep(function(wakeUp) { KW.restart = function() { wakeUp(); }; });
   }
 });

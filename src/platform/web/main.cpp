@@ -13,21 +13,15 @@
 
 extern "C" {
 void kw_js_start();
-void kw_js_ended(int status);
+void kw_js_ended(int status, int quietly);
+void kw_js_wait_restart();
 }
 
 namespace {
 // The card a DOS box gives its games.
 constexpr const char* DefaultBlaster = "BLASTER=A220 I5 D1 H5 P330 T6";
-}  // namespace
 
-int main() {
-  kw_js_start();
-  if (!webhost::MountStorage()) {
-    webhost::Notice(
-        "This browser keeps no storage for this page: the game runs, but quests saved now are "
-        "gone when the page closes.");
-  }
+int RunOnce() {
   sdlhost::GameFolders folders;
   folders.working = webhost::PlayerFolder;
   folders.data = webhost::DataFolder;
@@ -51,7 +45,28 @@ int main() {
     status = stop.status;
   }
   std::fflush(stdout);
-  webhost::ShowLastScreen();
-  kw_js_ended(status);
   return status;
+}
+}  // namespace
+
+// A page is not a process: when the game ends, its last picture stays with a Play again that
+// runs it afresh, on the quests in the browser's storage. A stop with a message stays on the
+// message.
+int main() {
+  kw_js_start();
+  if (!webhost::MountStorage()) {
+    webhost::Notice(
+        "This browser keeps no storage for this page: the game runs, but quests saved now are "
+        "gone when the page closes.");
+  }
+  for (;;) {
+    int status = RunOnce();
+    webhost::ShowLastScreen();
+    const bool quietly = status == 0 && webhost::EndedQuietly();
+    kw_js_ended(status, quietly);
+    if (!quietly) return status;
+    kw_js_wait_restart();
+    webhost::ForgetScreen();
+    webhost::RestartAudio();
+  }
 }

@@ -1,9 +1,10 @@
-# Puts the page together in OUT: its files from SOURCE, the icons from ICONS, and sw.js with
-# the list of the page's files the worker keeps and the version of this build (a digest of
-# them all: a change to any file is a new worker).
+# Puts the page together in OUT: its files from SOURCE, the icons from ICONS, the manual from
+# MANUAL, and sw.js with the list of the page's files the worker keeps and the version of this
+# build (a digest of them all: a change to any file is a new worker).
 foreach(file index.html pad.js pad.css offline.js manifest.webmanifest)
   file(COPY_FILE ${SOURCE}/${file} ${OUT}/${file} ONLY_IF_DIFFERENT)
 endforeach()
+file(COPY_FILE ${MANUAL} ${OUT}/manual.html ONLY_IF_DIFFERENT)
 foreach(size 32 192 512)
   file(COPY_FILE ${ICONS}/${size}x${size}/kryptwalk.png ${OUT}/icon-${size}.png
        ONLY_IF_DIFFERENT)

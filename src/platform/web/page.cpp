@@ -112,10 +112,27 @@ size_t FrameBytes(const Shown& s) {
   return std::min(frame, machine::VideoMemorySize());
 }
 
+bool g_sawGraphics = false;  // the program has left the text screen of its start
+
+bool TextScreenBlank() {
+  const uint8_t* text = machine::TextMemory();
+  for (int i = 0; i < machine::TextColumns * machine::TextRows; ++i) {
+    if (text[2 * i] != ' ' && text[2 * i] != 0) return false;
+  }
+  return true;
+}
+
 // Compares the screen with what was last taken and copies what differs: the rows the
 // graphics driver marked, and once a second the whole frame.
 bool TakeChanges() {
   Shown now = CurrentScreen();
+  if (now.mode != 3) g_sawGraphics = true;
+  // The empty text screen of the program's end stands behind its last picture: the canvas
+  // keeps the picture, until the program writes something there.
+  if (now.mode == 3 && g_sawGraphics && TextScreenBlank()) {
+    machine::FrameDirty = machine::DirtyRows{};
+    return false;
+  }
   machine::DirtyRows dirty = machine::FrameDirty;
   machine::FrameDirty = machine::DirtyRows{};
   const uint8_t* frame = machine::VideoMemory();
@@ -323,6 +340,17 @@ void BootMachine() {
 void ShowLastScreen() {
   TakeChanges();
   kw_present();
+}
+
+bool EndedQuietly() {
+  return machine::CurrentMode() == 3 && TextScreenBlank();
+}
+
+void ForgetScreen() {
+  g_shown = Shown{};
+  g_shadow.clear();
+  g_sawGraphics = false;
+  UploadAll();
 }
 
 void Notice(const std::string& sentence) {

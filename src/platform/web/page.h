@@ -20,8 +20,14 @@ constexpr const char* PlayerFolder = "/player";
 uint64_t MachineMicros();
 // Boots the machine with the page as its host.
 void BootMachine();
-// Shows the screen as the program left it (its last words on the text screen when it ends).
+// Shows the screen as the program left it: its last words on the text screen when it ended
+// saying something, else the last picture it showed (its own end clears the text screen).
 void ShowLastScreen();
+// Whether the program ended with nothing on the text screen: a plain end, not a stop with a
+// message (a missing picture ends with exit code 0 too, but says so there).
+bool EndedQuietly();
+// Before the machine boots again for a new run: the canvas starts afresh.
+void ForgetScreen();
 // A sentence for the player beside the canvas (an empty text removes it).
 void Notice(const std::string& sentence);
 
@@ -42,6 +48,8 @@ bool FilesChanged(const std::string& hostPath);
 // page's output rests in silence, what the machine queued is looked at here, and the output
 // woken for a sound.
 void AudioPoll();
+// A new run of the program: the sound output goes on with a fresh renderer.
+void RestartAudio();
 
 }  // namespace webhost
 
