@@ -348,6 +348,8 @@ TEST_F(WindowTest, ClicksInTheMenusNeverReachTheEditorsBoard) {
 // it: a key that changes nothing (a letter the main menu ignores) is not counted, nor does it
 // hold the clock until the next key that does.
 TEST_F(WindowTest, AKeyThatChangesNothingIsNotTimed) {
+  // The figures are the process's: an earlier test's keys and its worst time are not this run's.
+  sdlhost::ResetKeyFigures();
   const sdlhost::KeyFigures before = sdlhost::CurrentKeyFigures();
   g_steps = {
       {AtKeyWait(), Press("q")}, {After(1200), Press("Down")}, {After(300), sdlhost::InjectQuit}};

@@ -1336,6 +1336,12 @@ KeyFigures CurrentKeyFigures() {
   return f;
 }
 
+void ResetKeyFigures() {
+  g_stats.keys = g_stats.keyPresents = 0;
+  g_stats.totalKeyToPresent = g_stats.worstKeyToPresent = 0;
+  g_keyWatch = KeyWatch{};
+}
+
 void PrintStats() {
   uint64_t ms = Micros() / 1000;
   std::fprintf(stderr,
