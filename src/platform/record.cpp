@@ -193,7 +193,11 @@ bool StartRecording(const std::string& hostPath, const std::string& version, std
     error = "cannot write the recording " + hostPath;
     return false;
   }
-  StartRecordingOn(fd, version, {});
+  // The bytes of the files the session replaces are kept beside it, in place of the copies
+  // an earlier recording of that name kept.
+  std::error_code ec;
+  std::filesystem::remove_all(KeptFolderOf(hostPath), ec);
+  StartRecordingOn(fd, version, KeptFolderOf(hostPath));
   return true;
 }
 
@@ -658,11 +662,12 @@ std::string FolderOf(const std::string& pattern) {
 bool CheckRecordedFolder(const SessionRecording& rec, const std::string& keptFolder,
                          std::string& error) {
   for (const RecordedFile& f : rec.files) {
-    if (!rec.Wrote(f.dosPath)) continue;
-    // Replaced by the session itself: the bytes it read are in the kept copy.
-    std::string bytes;
+    // Replaced by the session itself: the bytes it read are in the kept copy (without one,
+    // the folder must be as it was before the session).
     const RecordedFile* k = KeptCopy(rec, f.dosPath);
-    if (!k || !ReadHostFile(keptFolder + "/" + Relative(k->dosPath), bytes) ||
+    if (!rec.Wrote(f.dosPath) || !k) continue;
+    std::string bytes;
+    if (!ReadHostFile(keptFolder + "/" + Relative(k->dosPath), bytes) ||
         !Matches(bytes, f.size, f.crc)) {
       error = "the recording needs " + f.dosPath + " as it was before the session saved it (" +
               std::to_string(f.size) + " bytes), which " + keptFolder + " does not hold";
@@ -672,7 +677,7 @@ bool CheckRecordedFolder(const SessionRecording& rec, const std::string& keptFol
   SessionRecording unwritten = rec;
   unwritten.files.clear();
   for (const RecordedFile& f : rec.files) {
-    if (!rec.Wrote(f.dosPath)) unwritten.files.push_back(f);
+    if (!rec.Wrote(f.dosPath) || !KeptCopy(rec, f.dosPath)) unwritten.files.push_back(f);
   }
   if (!CheckRecordedFiles(unwritten, error)) return false;
   for (const std::string& m : rec.missing) {
@@ -729,7 +734,11 @@ std::string MakePlaybackFolder(const SessionRecording& rec, const std::string& k
   auto want = [&](const std::string& dosPath) {
     if (paths.insert(Upper(dosPath)).second) order.push_back(dosPath);
   };
-  for (const RecordedFile& f : rec.files) want(f.dosPath);
+  std::set<std::string> read;
+  for (const RecordedFile& f : rec.files) {
+    want(f.dosPath);
+    read.insert(Upper(f.dosPath));
+  }
   for (const RecordedListing& l : rec.listings) {
     for (const std::string& n : l.names) want(FolderOf(l.pattern) + n);
   }
@@ -737,7 +746,7 @@ std::string MakePlaybackFolder(const SessionRecording& rec, const std::string& k
     std::string from;
     if (const RecordedFile* k = KeptCopy(rec, dosPath)) {
       from = keptFolder + "/" + Relative(k->dosPath);
-    } else if (rec.Wrote(dosPath)) {
+    } else if (rec.Wrote(dosPath) && !read.count(Upper(dosPath))) {
       continue;  // the session made it
     } else {
       from = HostPath(dosPath);

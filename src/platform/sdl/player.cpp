@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -43,6 +44,7 @@ struct Continue {
   bool ask = true;  // whether the player is asked first
   std::string working, data, scratch;
   uint64_t (*soundClock)() = nullptr;
+  std::chrono::steady_clock::time_point started;
 };
 Continue g_continue;
 
@@ -148,6 +150,13 @@ bool AskToContinue() {
 // recording, cut where it goes on.
 void CaughtUp() {
   Continue& c = g_continue;
+  if (std::getenv("KRYPTWALK_STATS")) {
+    std::fprintf(stderr, "kryptwalk: continue: caught up %llu poll points in %.0f ms\n",
+                 (unsigned long long)c.recording.lastPoll,
+                 std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() -
+                                                           c.started)
+                     .count());
+  }
   if (c.ask && !AskToContinue()) throw StartAfresh{};
   std::error_code ec;
   if (::ftruncate(c.fd, off_t(c.keep)) != 0 || ::lseek(c.fd, 0, SEEK_END) < 0 ||
@@ -329,9 +338,14 @@ int RunPlayer(int argc, char** argv) {
   // Whether the last session can go on: one line says why not, where it was asked for or
   // where something is wrong with it; then the game starts afresh.
   bool continuing = false;
+  if (lastRun >= 0 && resume && lastRunText.empty()) {
+    std::fprintf(stderr, "Kryptwalk: %s: no session to continue; the game starts afresh\n",
+                 lastRunPath.c_str());
+  }
   if (lastRun >= 0 && !noResume && !lastRunText.empty()) {
     Continue& c = g_continue;
     c = Continue{};
+    c.started = std::chrono::steady_clock::now();
     machine::SessionRecording whole;
     std::string why;
     bool quiet = false;
@@ -431,7 +445,9 @@ int RunPlayer(int argc, char** argv) {
   if (lastRun >= 0) ::close(lastRun);
   if (!recordPath.empty()) {
     // The state it ended in, as the harness dumps it: its playing must end the same.
-    std::ofstream(recordPath + ".json", std::ios::binary) << DumpState(exitCode);
+    if (!ReplaceFile(recordPath + ".json", DumpState(exitCode))) {
+      std::fprintf(stderr, "Kryptwalk: cannot write %s.json\n", recordPath.c_str());
+    }
   }
   if (!scratch.empty()) std::filesystem::remove_all(scratch, ec);
 
