@@ -974,7 +974,8 @@ TEST_F(ContinueTest, ASecondWindowLeavesTheFirstOnesRecordingAlone) {
     static fs::path s, r;
     s = started;
     r = release;
-    g_steps = {{AtKeyWait(), [] { std::ofstream(s) << "1"; }},
+    g_steps = {{[](machine::PollKind kind) { return kind == machine::PollKind::KeyWait; },
+                [] { std::ofstream(s) << "1"; }},
                {[](machine::PollKind) { return fs::exists(r); }, sdlhost::InjectQuit}};
     g_next = 0;
     char name[] = "kryptwalk", noResume[] = "--no-resume";

@@ -1197,7 +1197,16 @@ bool OpenWindow(const WindowSettings& settings, std::string& error) {
   return true;
 }
 
+// The window's own times count from the machine's boot: a session after another in the same
+// process (a fresh start after a continue was given up) starts them anew.
+void ResetWindowTimes() {
+  g_nextPresent = g_nextPump = g_nextRepeat = 0;
+  g_spinTick = 0;
+  g_spins = 0;
+}
+
 void BootMachine() {
+  ResetWindowTimes();
   g_boot = Clock::now();
   g_machineNow = 0;
   machine::Host host;
@@ -1208,6 +1217,7 @@ void BootMachine() {
 }
 
 uint64_t (*BootPlayback(const machine::SessionRecording& recording))() {
+  ResetWindowTimes();
   g_boot = Clock::now();
   g_machineNow = 0;
   g_player = machine::RecordingPlayer{};
@@ -1226,6 +1236,7 @@ uint64_t (*BootPlayback(const machine::SessionRecording& recording))() {
 }
 
 void BootContinue(const machine::SessionRecording& recording, void (*caughtUp)()) {
+  ResetWindowTimes();
   g_boot = Clock::now();
   g_machineNow = 0;
   g_player = machine::RecordingPlayer{};
