@@ -108,8 +108,8 @@ void KeepAsOld(const std::string& path, const std::string& text) {
 
 // Where the continued session stands, in the player's words.
 std::string WhereItStands() {
-  if (machine::CloseGuarded() && QuestEndState == QuestRunning && !QuestFileName.str().empty()) {
-    return "in the editor: " + QuestFileName.str();
+  if (machine::CloseGuarded() && QuestEndState == QuestRunning) {
+    return QuestFileName.str().empty() ? "in the editor" : "in the editor: " + QuestFileName.str();
   }
   if (QuestLoaded && QuestEndState == QuestRunning && CurrentEntity >= 1 &&
       CurrentEntity <= EntityCount) {
