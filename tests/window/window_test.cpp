@@ -917,6 +917,27 @@ TEST_F(ContinueTest, UnsavedPaintingInTheEditorComesBack) {
             std::string::npos);
 }
 
+// A quest the session saved and that was changed since (by kwquest, by hand): no continue, one
+// line names it, and the game starts afresh.
+TEST_F(ContinueTest, AQuestChangedSinceTheSessionSavedItIsNotContinued) {
+  ASSERT_TRUE(WIFSIGNALED(RunChild(
+      "wait 200 Down Enter Enter wait 100 Right Enter Esc Down Enter wait 20 Esc wait 50 b\n")));
+  Put("QUESTS/01TUTOR.QST", Get("QUESTS/01TUTOR.QST") + "| changed since\r\n");
+  ::testing::internal::CaptureStderr();
+  g_steps = {{AtKeyWait(), sdlhost::InjectQuit}};
+  g_next = 0;
+  char name[] = "kryptwalk", resume[] = "--resume";
+  char* argv[] = {name, resume, nullptr};
+  EXPECT_EQ(sdlhost::RunPlayer(2, argv), 0);
+  const std::string errors = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(errors.find("LASTRUN.REC: QUESTS\\01TUTOR.QST was changed since the session wrote "
+                        "it; the game starts afresh"),
+            std::string::npos)
+      << errors;
+  EXPECT_EQ(g_next, g_steps.size()) << "a fresh start's main menu";
+  EXPECT_EQ(Get("LASTRUN.REC").find("continued"), std::string::npos);
+}
+
 // What cannot be continued is said in one line naming the file; the game starts afresh and the
 // left recording stays as LASTRUN.OLD. A quest added since is refused by the harness too.
 TEST_F(ContinueTest, WhatCannotBeContinuedStartsAfresh) {

@@ -76,6 +76,14 @@ std::string ReadAll(int fd) {
   return text;
 }
 
+// A host file's bytes; false when it cannot be read.
+bool ReadWhole(const std::string& host, std::string& bytes) {
+  std::ifstream in(host, std::ios::binary);
+  if (host.empty() || !in) return false;
+  bytes.assign((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return true;
+}
+
 // A copy of a file's bytes put in place as a whole: written beside under a temporary name,
 // synced, then renamed over the old one in one step.
 bool ReplaceFile(const std::string& path, const std::string& bytes) {
@@ -157,6 +165,22 @@ void CaughtUp() {
                                                            c.started)
                      .count());
   }
+  // What the session wrote stands in the player's folder as the replay wrote it again: else
+  // the file was changed since (by kwquest, by hand), and the session would not go on the same.
+  for (const std::string& dosPath : c.recording.written) {
+    std::string replayed, player;
+    machine::SetWorkingFolder(c.scratch);
+    bool there = ReadWhole(machine::HostPath(dosPath), replayed);
+    machine::SetWorkingFolder(c.working);
+    if (ReadWhole(machine::HostPath(dosPath), player) != there || player != replayed) {
+      std::fprintf(stderr,
+                   "Kryptwalk: %s: %s was changed since the session wrote it; the game starts "
+                   "afresh\n",
+                   c.path.c_str(), dosPath.c_str());
+      throw StartAfresh{};
+    }
+  }
+  machine::SetWorkingFolder(c.scratch);
   if (c.ask && !AskToContinue()) throw StartAfresh{};
   std::error_code ec;
   if (::ftruncate(c.fd, off_t(c.keep)) != 0 || ::lseek(c.fd, 0, SEEK_END) < 0 ||
