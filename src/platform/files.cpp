@@ -264,9 +264,11 @@ std::string HostPath(const std::string& dosPath) {
 uint16_t DosOpen(const std::string& path, OpenMode mode, Handle& handle) {
   if (mode != OpenMode::Read && OnlyInData(path)) return dos::AccessDenied;
   std::string host = mode == OpenMode::Read ? ReadPath(path) : WritePath(path);
-  if (host.empty()) return dos::PathNotFound;
   struct stat st;
-  if (::stat(host.c_str(), &st) != 0) return MissingError(host);
+  if (host.empty() || ::stat(host.c_str(), &st) != 0) {
+    if (mode == OpenMode::Read) RecordFileMissing(path);
+    return host.empty() ? dos::PathNotFound : MissingError(host);
+  }
   if (S_ISDIR(st.st_mode)) return dos::AccessDenied;
   int flags = mode == OpenMode::Read ? O_RDONLY : mode == OpenMode::Write ? O_WRONLY : O_RDWR;
   int fd = ::open(host.c_str(), flags | O_CLOEXEC);
@@ -274,7 +276,7 @@ uint16_t DosOpen(const std::string& path, OpenMode mode, Handle& handle) {
   if (mode == OpenMode::Read) {
     RecordFileRead(path, host);
   } else {
-    RecordFileWritten(path);
+    RecordFileChanging(path, host);
   }
   return NewHandle(fd, handle, mode == OpenMode::Read ? std::string() : host);
 }
@@ -286,9 +288,9 @@ uint16_t DosCreate(const std::string& path, Handle& handle) {
   if (::stat(host.c_str(), &st) == 0) {
     if (S_ISDIR(st.st_mode) || (st.st_mode & S_IWUSR) == 0) return dos::AccessDenied;
   }
+  RecordFileChanging(path, host);
   int fd = ::open(host.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) return errno == ENOENT ? dos::PathNotFound : FromErrno(errno, false);
-  RecordFileWritten(path);
   return NewHandle(fd, handle, host);
 }
 
@@ -378,7 +380,7 @@ uint16_t DosDelete(const std::string& path) {
   struct stat st;
   if (::stat(host.c_str(), &st) != 0) return MissingError(host);
   if (S_ISDIR(st.st_mode) || (st.st_mode & S_IWUSR) == 0) return dos::AccessDenied;
-  RecordFileWritten(path);
+  RecordFileChanging(path, host);
   if (::unlink(host.c_str()) != 0) return FromErrno(errno, false);
   return HostFilesChanged(host) ? 0 : dos::DiskWriteError;
 }
@@ -391,8 +393,8 @@ uint16_t DosRename(const std::string& from, const std::string& to) {
   if (::stat(source.c_str(), &st) != 0) return MissingError(source);
   // DOS never renames over an existing name (in either folder).
   if (::lstat(target.c_str(), &st) == 0 || OnlyInData(to)) return dos::AccessDenied;
-  RecordFileWritten(from);
-  RecordFileWritten(to);
+  RecordFileChanging(from, source);
+  RecordFileChanging(to, target);
   if (::rename(source.c_str(), target.c_str()) != 0) return FromErrno(errno, false);
   return HostFilesChanged(target) ? 0 : dos::DiskWriteError;
 }
@@ -408,8 +410,8 @@ uint16_t DosReplace(const std::string& from, const std::string& to) {
   }
   // The host's rename puts the new file in the old one's place in one step: at every moment
   // the target name holds one of the two, whole.
-  RecordFileWritten(from);
-  RecordFileWritten(to);
+  RecordFileChanging(from, source);
+  RecordFileChanging(to, target);
   if (::rename(source.c_str(), target.c_str()) != 0) return FromErrno(errno, false);
   SyncFolderOf(target);
   return HostFilesChanged(target) ? 0 : dos::DiskWriteError;
@@ -465,7 +467,10 @@ uint16_t DosFindFirst(const std::string& pattern, uint8_t attributeMask, SearchR
       folders.push_back(folder);
     }
   }
-  if (folders.empty()) return dos::PathNotFound;
+  if (folders.empty()) {
+    RecordListing(pattern, attributeMask, {});
+    return dos::PathNotFound;
+  }
   std::string wanted = Upper(namePart);
   struct Found {
     std::string dosName, hostName;
@@ -502,6 +507,9 @@ uint16_t DosFindFirst(const std::string& pattern, uint8_t attributeMask, SearchR
     record.pending.emplace_back(names[i].dosName, attributes);
     record.sizes.push_back(uint32_t(std::min<off_t>(st.st_size, 0x7FFFFFFF)));
   }
+  std::vector<std::string> found;
+  for (const auto& entry : record.pending) found.push_back(entry.first);
+  RecordListing(pattern, attributeMask, found);
   return DosFindNext(record);
 }
 
