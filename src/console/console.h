@@ -17,6 +17,8 @@ void ResetConsoleState();
 
 // Time
 uint32_t GetTime();  // hundredths since midnight
+// The clock right now, read without a poll point (a state dump must not move time).
+uint32_t ClockNow();
 void GetTimeParts(uint16_t& hour, uint16_t& minute, uint16_t& second, uint16_t& hundredths);
 void Delay(int32_t hundredths);
 

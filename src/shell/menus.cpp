@@ -41,6 +41,31 @@ void DrawTitleScreen() {
 
 }  // namespace
 
+// The library's picker. The recovery of interrupted saves comes before the listing, and the
+// quest loaded before is forgotten first, so that a cancelled pick starts nothing.
+void ReadQuest() {
+  ForgetQuest();
+  QuestNames[1] = "";
+  RecoverInterruptedSaves();
+  ListQuests("QUESTS\\*.qst");
+  for (int i = 1; i <= 99; ++i) {
+    // The name without its extension.
+    std::string name = QuestNames[i].str().substr(0, 8);
+    for (size_t position = 1; position <= 8; ++position) {
+      if (position <= name.size() && name[position - 1] == '.') name.erase(position - 1, 7);
+    }
+    QuestNames[i] = name;
+  }
+  if (QuestNames[1].empty()) {
+    MessageBox(30, 340, "Error: No maps found in dir.", "", "", "", "", 0);
+    return;
+  }
+  uint8_t choice = 0;
+  Picker(40, 340, 5, "QUEST LIBRARY:", QuestNames, choice, 0);
+  if (choice == 0) return;
+  LoadQuest(QuestNames[choice].str());
+}
+
 void MainMenu() {
   RedrawTitle = true;
   uint8_t selection = 1;

@@ -4,6 +4,7 @@
 
 #include "board/board.h"
 #include "board/quest_reader.h"
+#include "board/report.h"
 #include "console/console.h"
 #include "console/runtime.h"
 #include "editor/editor.h"
@@ -156,6 +157,7 @@ void ResetGameState() {
   ResetStatusState();
   ResetHeroState();
   ResetEditorState();
+  BoardReportSink = ShowMessage;
   g_soundStarted = false;
 }
 

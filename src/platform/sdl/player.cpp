@@ -14,7 +14,6 @@
 #include <string>
 #include <vector>
 
-#include "kwreplay/dump.h"
 #include "platform/machine.h"
 #include "platform/machine_video.h"
 #include "platform/record.h"
@@ -22,6 +21,7 @@
 #include "platform/sdl/folders.h"
 #include "platform/sdl/window.h"
 #include "shell/shell.h"
+#include "shell/state_dump.h"
 
 extern char** environ;
 
