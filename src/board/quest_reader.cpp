@@ -13,7 +13,6 @@ namespace {
 
 constexpr int FloorCount = BoardRows * BoardColumns;
 constexpr int DoorCount = DoorRows * DoorColumns;
-constexpr int HighestFloor = 24;
 
 // The state of one read; the rest is in the report.
 DosFile g_file;
@@ -60,7 +59,7 @@ void Reject(int lineNumber, std::string_view value) {
   ReadReport.status = QuestReadReport::Rejected;
   ReadReport.line = lineNumber;
   ReadReport.value = value;
-  Report(FailureMessage(ReadReport), 2);
+  Report(FailureMessage(ReadReport), MessagePlain);
   QuestLoaded = false;
   MapSectionSeen = false;
   Finish();
@@ -246,7 +245,7 @@ void LoadQuest(std::string_view name) {
   ReadReport.fileName = fileName;
   if (OpenForReading(g_file, "QUESTS\\" + fileName) != 0) {
     ReadReport.status = QuestReadReport::CannotOpen;
-    Report(FailureMessage(ReadReport), 2);
+    Report(FailureMessage(ReadReport), MessagePlain);
     return;
   }
   if (uint16_t error = LoadTextFile(g_file)) RunError(error);
@@ -254,8 +253,8 @@ void LoadQuest(std::string_view name) {
   // DOS text file and would shift every field of the first lines.
   if (HasByteOrderMark(g_file.readBuffer)) g_file.readPos = 3;
 
-  for (int i = 0; i < 4; ++i) Report("", 2);
-  Report("Loading quest " + fileName, 32);
+  for (int i = 0; i < 4; ++i) Report("", MessagePlain);
+  Report("Loading quest " + fileName, MessageTitle);
 
   std::string text;
   int16_t number;
@@ -264,10 +263,10 @@ void LoadQuest(std::string_view name) {
   if (ReadNumberField(number)) ReadReport.version = number;
   if (ReadNumberField(number)) QuestGoal = number;
   if (ReadTextField(text)) QuestTag = text;
-  Report("Quest version " + IntToStr(ReadReport.version), 2);
+  Report("Quest version " + IntToStr(ReadReport.version), MessagePlain);
   if (ReadReport.version != 100) {
     ReadReport.status = QuestReadReport::WrongVersion;
-    Report(FailureMessage(ReadReport), 2);
+    Report(FailureMessage(ReadReport), MessagePlain);
     // A '#' line among the first fields does not make the quest playable.
     MapSectionSeen = false;
     Finish();
@@ -292,25 +291,25 @@ void LoadQuest(std::string_view name) {
   Entities[InvisibleBlock].Picture = 0;
   Report("Special entities data loaded (" + IntToStr(EntityCount) + "). " +
              IntToStr(ReadReport.fieldErrors) + " errors.",
-         2);
+         MessagePlain);
   if (EntityCount > 0) QuestLoaded = true;
 
   if (MapSectionSeen) {
     // Read into a copy first, so a rejected map leaves the board as it was.
     uint8_t floors[FloorCount], doors[DoorCount], specials[FloorCount];
-    if (!ReadLayer(floors, FloorCount, [](int v) { return v >= 1 && v <= HighestFloor; })) return;
+    if (!ReadLayer(floors, FloorCount, [](int v) { return v >= 1 && v <= FloorKinds; })) return;
     if (!ReadLayer(doors, DoorCount, [](int) { return true; })) return;
     if (!ReadLayer(specials, FloorCount, [](int v) { return v <= InvisibleBlock; })) return;
     std::memcpy(FloorLayer, floors, sizeof floors);
     std::memcpy(DoorLayer, doors, sizeof doors);
     std::memcpy(SpecialLayer, specials, sizeof specials);
     ReadReport.status = QuestReadReport::Read;
-    Report("Map data loaded.", 2);
-    Report("Current map is " + QuestTitle.str() + " by " + QuestAuthor.str() + ".", 2);
+    Report("Map data loaded.", MessagePlain);
+    Report("Current map is " + QuestTitle.str() + " by " + QuestAuthor.str() + ".", MessagePlain);
   } else {
     FillDefaultBoard();
     ReadReport.status = QuestReadReport::WithoutMap;
-    Report("Map data not loaded.", 2);
+    Report("Map data not loaded.", MessagePlain);
   }
   Finish();
 }

@@ -12,7 +12,7 @@
 namespace {
 
 void Failed() {
-  Report("Error writing to files, no changes made!", 2);
+  Report("Error writing to files, no changes made!", MessagePlain);
 }
 
 uint16_t WriteLayer(DosFile& out, const char* label, const uint8_t* layer, int count) {
@@ -153,5 +153,5 @@ void WriteQuest() {
     DeleteFile(fresh);
     return Failed();
   }
-  Report("File saved as " + QuestFileName.str() + ".QST", 2);
+  Report("File saved as " + QuestFileName.str() + ".QST", MessagePlain);
 }

@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr int FloorPictures = 24;
-
 uint8_t Floor(int x, int y) {
   return CellOf(FloorLayer, x, y);
 }
@@ -49,10 +47,10 @@ const PictureSlot* Loaded(int slot) {
   return bytes <= p.Size ? &p : nullptr;
 }
 const PictureSlot* FloorPicture(int v) {
-  return v >= 1 && v <= FloorPictures ? Loaded(v + 2) : nullptr;
+  return v >= 1 && v <= FloorKinds ? Loaded(FloorPictureSlot + v) : nullptr;
 }
 const PictureSlot* EntityPicture(int n) {
-  return n >= 1 && n <= HighestPicture ? Loaded(n + 26) : nullptr;
+  return n >= 1 && n <= HighestPicture ? Loaded(EntityPictureSlot + n) : nullptr;
 }
 
 // The darkening of a cell next to another area; at the board's top and left border a floor
