@@ -57,9 +57,6 @@ void MarkTextCell(int column, int row);
 std::string IntToStr(int32_t n);
 int32_t DigitsValue(std::string_view s);
 bool FileExists(std::string_view name);
-inline uint8_t* AddToPointer(void* p, int32_t n) {
-  return static_cast<uint8_t*>(p) + n;
-}
 
 // The module's start-up.
 void StartConsole();

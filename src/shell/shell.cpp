@@ -17,6 +17,7 @@
 #include "sound/sound.h"
 #include "ui/toolkit.h"
 #include "view/cells.h"
+#include "view/sepia.h"
 #include "view/status.h"
 
 namespace {

@@ -9,6 +9,7 @@
 #include "gfx/video.h"
 #include "ui/toolkit.h"
 #include "view/cells.h"
+#include "view/sepia.h"
 
 PString<80> MessageLines[8];
 uint8_t MessageColours[8];

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "view/cells.h"
+#include "view/sepia.h"
 #include "view/view_fixture.h"
 
 namespace {
