@@ -140,7 +140,4 @@ std::string KeptFolderOf(const std::string& recordingPath);
 // Sets the machine's environment and command line as the recording says.
 void ApplyRecordedSetting(const SessionRecording& recording);
 
-// The CRC-32 of some bytes (the one of PNG and zip files).
-uint32_t Crc32(const uint8_t* data, size_t size, uint32_t crc = 0);
-
 }  // namespace machine

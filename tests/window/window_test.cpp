@@ -23,7 +23,6 @@
 #include "board/board.h"
 #include "editor/editor.h"
 #include "gfx/video.h"
-#include "kwreplay/dump.h"
 #include "platform/headless/headless.h"
 #include "platform/machine.h"
 #include "platform/sdl/audio.h"
@@ -31,6 +30,7 @@
 #include "platform/sdl/player.h"
 #include "platform/sdl/testing.h"
 #include "platform/sdl/window.h"
+#include "shell/state_dump.h"
 
 namespace {
 

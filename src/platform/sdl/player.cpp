@@ -19,7 +19,6 @@
 #include <vector>
 
 #include "board/board.h"
-#include "kwreplay/dump.h"
 #include "platform/machine.h"
 #include "platform/machine_video.h"
 #include "platform/record.h"
@@ -28,6 +27,7 @@
 #include "platform/sdl/folders.h"
 #include "platform/sdl/window.h"
 #include "shell/shell.h"
+#include "shell/state_dump.h"
 
 extern char** environ;
 
