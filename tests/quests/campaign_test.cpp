@@ -26,10 +26,16 @@ struct Campaign {
   // A dump the script takes on the way, and a message line it must hold then ("" for none).
   const char* stepDump;
   const char* stepMessage;
+  // The script's name when it is not the quest's own: another way to win the same quest.
+  const char* script = "";
 };
 
+std::string ScriptName(const Campaign& c) {
+  return *c.script ? c.script : c.quest;
+}
+
 void PrintTo(const Campaign& c, std::ostream* out) {
-  *out << c.quest;
+  *out << ScriptName(c);
 }
 
 class CampaignTest : public FolderTest, public ::testing::WithParamInterface<Campaign> {
@@ -58,7 +64,7 @@ class CampaignTest : public FolderTest, public ::testing::WithParamInterface<Cam
 
 TEST_P(CampaignTest, TheScriptWinsTheQuest) {
   const Campaign& c = GetParam();
-  const ReplayResult result = Play(c.quest, c.clock);
+  const ReplayResult result = Play(c.quest, c.clock, c.script);
   ASSERT_EQ(result.status, 0) << result.output;
 
   // The moment of victory: the end box stands on the screen.
@@ -121,6 +127,12 @@ const Campaign Quests[] = {
     {"10FORGE", "09:30:00.00", "grooves.json", "You notice suspicious grooves in a wall."},
 };
 
+// The slack a player has: each of these wins its quest by another route or another order of
+// fights than the quest's own script.
+const Campaign OtherWays[] = {
+    {"01TUTOR", "09:30:00.00", "", "", "01TUTOR_statue"},
+};
+
 // Together the quests use every mechanism of the rules at least once.
 TEST_F(CampaignTest, TheCampaignUsesEveryMechanism) {
   std::set<int> codes, doorKinds;
@@ -163,6 +175,10 @@ TEST_F(CampaignTest, TheCampaignUsesEveryMechanism) {
 INSTANTIATE_TEST_SUITE_P(Quests, CampaignTest, ::testing::ValuesIn(Quests),
                          [](const ::testing::TestParamInfo<Campaign>& quest) {
                            return std::string(quest.param.quest);
+                         });
+INSTANTIATE_TEST_SUITE_P(OtherWays, CampaignTest, ::testing::ValuesIn(OtherWays),
+                         [](const ::testing::TestParamInfo<Campaign>& quest) {
+                           return ScriptName(quest.param);
                          });
 
 }  // namespace
