@@ -131,6 +131,7 @@ const Campaign Quests[] = {
 // fights than the quest's own script.
 const Campaign OtherWays[] = {
     {"01TUTOR", "09:30:00.00", "", "", "01TUTOR_statue"},
+    {"03SMUGGL", "09:30:00.00", "", "", "03SMUGGL_tunnel"},
 };
 
 // Together the quests use every mechanism of the rules at least once.
