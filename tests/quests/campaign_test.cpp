@@ -132,6 +132,7 @@ const Campaign Quests[] = {
 const Campaign OtherWays[] = {
     {"01TUTOR", "09:30:00.00", "", "", "01TUTOR_statue"},
     {"03SMUGGL", "09:30:00.00", "", "", "03SMUGGL_tunnel"},
+    {"05LIBRAR", "09:30:00.00", "", "", "05LIBRAR_archive"},
 };
 
 // Together the quests use every mechanism of the rules at least once.
