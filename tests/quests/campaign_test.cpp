@@ -97,6 +97,21 @@ TEST_F(CampaignTest, ACarelessPartyLosesTheCrypt) {
   }
 }
 
+// The forge's briefing says cups burn; a party that drinks from the cup of embers in the captive
+// smith's cell, one after the other, is lost before it meets a monster, and the cup says why.
+TEST_F(CampaignTest, APartyThatDrinksTheEmbersLosesTheForge) {
+  const ReplayResult result = Play("10FORGE", "09:30:00.00", "10FORGE_embers");
+  ASSERT_EQ(result.status, 0) << result.output;
+  const std::string defeat = Get("defeat.json");
+  EXPECT_EQ(DumpNumbers(defeat, "QuestEndState"), std::vector<long>{QuestLost});
+  for (long cell : DumpNumbers(defeat, "SpecialLayer")) {
+    EXPECT_TRUE(cell < 1 || cell > 4) << "a hero still stands";
+  }
+  const std::vector<std::string> lines = DumpStrings(defeat, "MessageLines");
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "...and the fire burns you from within."),
+            lines.end());
+}
+
 // The Glacier heart stands in a niche that a hero enters on purpose; touching it loses the quest
 // at once, with the heroes still standing and monsters left.
 TEST_F(CampaignTest, TouchingTheGlacierHeartLosesTheFrostHalls) {
