@@ -146,6 +146,7 @@ const Campaign Quests[] = {
 // fights than the quest's own script.
 const Campaign OtherWays[] = {
     {"01TUTOR", "09:30:00.00", "", "", "01TUTOR_statue"},
+    {"02SEWERS", "09:30:00.00", "", "", "02SEWERS_killbox"},
     {"03SMUGGL", "09:30:00.00", "", "", "03SMUGGL_tunnel"},
     {"05LIBRAR", "09:30:00.00", "", "", "05LIBRAR_archive"},
 };
