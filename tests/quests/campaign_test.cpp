@@ -149,6 +149,7 @@ const Campaign OtherWays[] = {
     {"02SEWERS", "09:30:00.00", "", "", "02SEWERS_killbox"},
     {"03SMUGGL", "09:30:00.00", "", "", "03SMUGGL_tunnel"},
     {"05LIBRAR", "09:30:00.00", "", "", "05LIBRAR_archive"},
+    {"06VAULT", "09:30:00.00", "", "", "06VAULT_dorrik"},
     {"08WARCAM", "09:30:00.00", "", "", "08WARCAM_dorrik"},
     {"09CRYPT", "09:30:00.00", "", "", "09CRYPT_blade"},
 };
