@@ -148,6 +148,7 @@ const Campaign OtherWays[] = {
     {"01TUTOR", "09:30:00.00", "", "", "01TUTOR_statue"},
     {"02SEWERS", "09:30:00.00", "", "", "02SEWERS_killbox"},
     {"03SMUGGL", "09:30:00.00", "", "", "03SMUGGL_tunnel"},
+    {"04GREYHO", "12:00:00.00", "", "", "04GREYHO_hagen"},
     {"05LIBRAR", "09:30:00.00", "", "", "05LIBRAR_archive"},
     {"06VAULT", "09:30:00.00", "", "", "06VAULT_dorrik"},
     {"08WARCAM", "09:30:00.00", "", "", "08WARCAM_dorrik"},
