@@ -154,6 +154,7 @@ const Campaign OtherWays[] = {
     {"07ICEHAL", "09:30:00.00", "", "", "07ICEHAL_axe"},
     {"08WARCAM", "09:30:00.00", "", "", "08WARCAM_dorrik"},
     {"09CRYPT", "09:30:00.00", "", "", "09CRYPT_blade"},
+    {"10FORGE", "09:30:00.00", "", "", "10FORGE_thrifty"},
 };
 
 // Together the quests use every mechanism of the rules at least once.
