@@ -112,21 +112,40 @@ TEST_F(CampaignTest, APartyThatDrinksTheEmbersLosesTheForge) {
             lines.end());
 }
 
-// The Glacier heart stands in a niche that a hero enters on purpose; touching it loses the quest
-// at once, with the heroes still standing and monsters left.
-TEST_F(CampaignTest, TouchingTheGlacierHeartLosesTheFrostHalls) {
-  const ReplayResult result = Play("07ICEHAL", "09:30:00.00", "07ICEHAL_heart");
-  ASSERT_EQ(result.status, 0) << result.output;
-  const std::string defeat = Get("defeat.json");
-  EXPECT_EQ(DumpNumbers(defeat, "QuestEndState"), std::vector<long>{2});
-  const std::vector<std::string> lines = DumpStrings(defeat, "MessageLines");
-  EXPECT_NE(std::find(lines.begin(), lines.end(),
-                      "The Glacier heart cracks... and the glacier comes down on you all."),
-            lines.end());
-  std::set<long> standing;
-  for (long cell : DumpNumbers(defeat, "SpecialLayer")) standing.insert(cell);
-  EXPECT_TRUE(standing.count(1)) << "Hagen fell instead";
-  EXPECT_TRUE(standing.count(14)) << "the jarl is still there";
+// An object that ends the quest when touched, and the briefing that warns of it: touching it loses
+// the quest at once, with the heroes still standing and the boss left. The Glacier heart stands in
+// a niche a hero enters on purpose; the warband's campfire burns in the middle of its camp.
+struct QuestLoss {
+  const char* quest;
+  const char* script;
+  const char* message;
+  long boss;  // the entity number of a monster still on the board
+};
+
+TEST_F(CampaignTest, TouchingAQuestLossObjectLosesTheQuestAtOnce) {
+  const QuestLoss cases[] = {
+      {"07ICEHAL", "07ICEHAL_heart",
+       "The Glacier heart cracks... and the glacier comes down on you all.", 14},
+      {"08WARCAM", "08WARCAM_campfire",
+       "The whole warband flees into the burning forest. Gor lives on.", 13},
+  };
+  for (const QuestLoss& c : cases) {
+    SCOPED_TRACE(c.script);
+    // Each script picks the library's only quest, and leaves a dump of its own.
+    fs::remove_all(folder_ / "QUESTS");
+    fs::create_directories(folder_ / "QUESTS");
+    fs::remove(folder_ / "defeat.json");
+    const ReplayResult result = Play(c.quest, "09:30:00.00", c.script);
+    ASSERT_EQ(result.status, 0) << result.output;
+    const std::string defeat = Get("defeat.json");
+    EXPECT_EQ(DumpNumbers(defeat, "QuestEndState"), std::vector<long>{QuestLost});
+    const std::vector<std::string> lines = DumpStrings(defeat, "MessageLines");
+    EXPECT_NE(std::find(lines.begin(), lines.end(), c.message), lines.end());
+    std::set<long> standing;
+    for (long cell : DumpNumbers(defeat, "SpecialLayer")) standing.insert(cell);
+    EXPECT_TRUE(standing.count(1)) << "Hagen fell instead";
+    EXPECT_TRUE(standing.count(c.boss)) << "the boss is gone";
+  }
 }
 
 const Campaign Quests[] = {
