@@ -323,6 +323,7 @@ class Checks:
         wrong = wait_for_screen(self.driver, *screens[-1])
         self.check('and a key goes on from there as natively', wrong == 0,
                    '%d pixels differ' % wrong)
+        _, _, after = canvas_rgb(self.driver)
         time.sleep(1.5)
         self.driver.get(self.url)
         wait_until(lambda: self.driver.find_element(By.ID, 'resume').is_displayed(), 15)
@@ -334,6 +335,25 @@ class Checks:
         self.check('the left recording is kept as LASTRUN.OLD, continue and all',
                    old.startswith(b'kryptwalk recording 1\n') and b'\ncontinued\n' in old,
                    repr(old[:60]))
+        # The page's recording is the window's: the native harness plays both its parts to the
+        # board the page showed last.
+        folder = tempfile.mkdtemp(prefix='replay', dir=self.scratch)
+        game_folder(os.path.join(folder, 'game'), SHIPPED)
+        recording, screen = os.path.join(folder, 'LASTRUN.REC'), os.path.join(folder, 'end.bmp')
+        with open(recording, 'wb') as f:
+            f.write(old)
+        played = subprocess.run([NATIVE, '--recording', recording, '--dir',
+                                 os.path.join(folder, 'game'), '--screen', screen],
+                                capture_output=True, text=True)
+        wrong = (mismatches(read_bmp(screen), after, screens[-1][1])
+                 if os.path.exists(screen) else -1)
+        if wrong:
+            keep('replayed', read_bmp(screen) if wrong > 0 else after)
+            keep('page_after', after)
+            if os.environ.get('KW_BROWSER_KEEP'):
+                shutil.copy(recording, os.environ['KW_BROWSER_KEEP'])
+        self.check('the native harness plays it to the board the page showed last', wrong == 0,
+                   '%d pixels differ; %s' % (wrong, played.stderr.strip()))
 
     def play(self):
         """The main menu, then keys into the library, a quest started and a step taken; a

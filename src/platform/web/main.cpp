@@ -137,7 +137,10 @@ int RunOnce() {
     c.fd = fd;
     machine::SetWorkingFolder(c.plan.scratch);
     webhost::BootContinue(c.plan.recording, CaughtUp);
-    machine::FollowRecording(::dup(fd), machine::KeptFolderOf(path));
+    // Its own descriptor, appending: the page's files keep a position for each descriptor,
+    // even a duplicated one, and the live part goes on after the cut.
+    machine::FollowRecording(::open(webhost::SessionPath, O_WRONLY | O_APPEND | O_CLOEXEC),
+                             machine::KeptFolderOf(path));
   } else {
     bootAfresh();
   }
