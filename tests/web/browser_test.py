@@ -324,6 +324,18 @@ class Checks:
         self.check('and a key goes on from there as natively', wrong == 0,
                    '%d pixels differ' % wrong)
         _, _, after = canvas_rgb(self.driver)
+        # A second tab of the game neither offers this session nor records over it.
+        first = self.driver.current_window_handle
+        self.driver.switch_to.new_window('tab')
+        self.driver.get(self.url)
+        wrong = wait_for_screen(self.driver, *screens[0])
+        said = wait_until(lambda: 'another tab' in notice(self.driver) and notice(self.driver), 5)
+        self.check('a second tab starts afresh, keeps no session and says so in one sentence',
+                   wrong == 0 and not self.driver.find_element(By.ID, 'resume').is_displayed() and
+                   said == 'The game runs in another tab too: this one\'s session is not kept.',
+                   '%d pixels differ; %r' % (wrong, said))
+        self.driver.close()
+        self.driver.switch_to.window(first)
         time.sleep(1.5)
         self.driver.get(self.url)
         wait_until(lambda: self.driver.find_element(By.ID, 'resume').is_displayed(), 15)

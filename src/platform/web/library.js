@@ -256,7 +256,25 @@ mergeInto(LibraryManager.library, {
     session: { db: null, pieces: 0, stored: 0, whole: false },
     sessionPath: '/player/LASTRUN.REC',
 
+    // The page that holds the session's lock records; a second tab of the game on the same
+    // browser neither continues nor overwrites the first one's session, and says so.
     openSession: function(done) {
+      if (!navigator.locks) {
+        KW.openSessionStore(done);
+        return;
+      }
+      navigator.locks.request('kryptwalk-session', { ifAvailable: true }, function(lock) {
+        if (!lock) {
+          KW.sessionNotice = 'The game runs in another tab too: this one\'s session is not kept.';
+          done();
+          return;
+        }
+        KW.openSessionStore(done);
+        return new Promise(function() {});  // held as long as the page lives
+      });
+    },
+
+    openSessionStore: function(done) {
       var request;
       try {
         request = window.indexedDB.open('kryptwalk-session', 1);
@@ -540,7 +558,10 @@ mergeInto(LibraryManager.library, {
       FS.syncfs(true, function(err) {
         KW.storage = !err;
         KW.listQuests();
-        KW.openSession(function() { wakeUp(err ? 0 : 1); });
+        KW.openSession(function() {
+          if (KW.sessionNotice) KW.say(KW.sessionNotice);
+          wakeUp(err ? 0 : 1);
+        });
       });
     });
   },
