@@ -2,8 +2,8 @@
 """The page in a real browser: headless Chromium opens build/web from a server on 127.0.0.1,
 reads the canvas and compares it with the native harness's screen of the same state, sends
 keys through the browser, saves a quest in the editor and finds it and its backup again after
-a reload, brings quests in through the page, and keeps the quest as it was when the storage
-refuses a write.
+a reload, brings quests in through the page, keeps the quest as it was when the storage
+refuses a write, and continues a session left in a hero's turn after a reload.
 
 usage: browser_test.py WEB_DIR NATIVE_KWREPLAY GAME_DIR
 Exit status 77 (skipped, said in one line) when Chromium cannot start.
@@ -274,10 +274,98 @@ class Checks:
             window.dispatchEvent(e);
             return e.defaultPrevented;""")
 
+    def forget_session(self):
+        """The last session's recording out of storage, so that the page starts afresh: from
+        another document of the origin, where no page holds the store open."""
+        self.driver.get(self.url + 'manifest.webmanifest')
+        self.driver.execute_async_script("""
+            var done = arguments[arguments.length - 1];
+            if (!window.indexedDB) return done();
+            var request = indexedDB.deleteDatabase('kryptwalk-session');
+            request.onsuccess = request.onerror = function() { done(); };""")
+
     def open_page(self):
+        self.forget_session()
         started = time.time()
         self.driver.get(self.url)
         return started
+
+    def continue_after_reload(self):
+        """A quest started, a hero's step taken, the page reloaded in that hero's turn: the
+        page offers to continue, Continue shows the same board and a key goes on from there;
+        reloaded again, Start afresh reaches the main menu and keeps the left recording."""
+        steps = [([], 300), (['Enter'], 100), (['Down'] * TUTORIAL + ['Enter'], 200),
+                 (['Enter'], 300), (['Space'], 300), (['Right'], 100), (['Right'], 100)]
+        screens = native_screens(self.scratch, steps, SHIPPED)
+        self.open_page()
+        wait_for_screen(self.driver, *screens[0])
+        for (keys, _), (expected, mask) in zip(steps[1:-1], screens[1:-1]):
+            press(self.driver, keys)
+            wait_for_screen(self.driver, expected, mask)
+        _, _, before = canvas_rgb(self.driver)
+        time.sleep(1.5)  # the recording is in storage within a second
+        reloaded = time.time()
+        self.driver.get(self.url)
+        question = wait_until(lambda: self.driver.find_element(By.ID, 'resume').is_displayed() and
+                              self.driver.find_element(By.ID, 'resume-question')
+                              .get_attribute('textContent'), 15)
+        print('figure: the offer to continue stood over the canvas %.2f s after the reload'
+              % (time.time() - reloaded))
+        self.check('after a reload in a hero\'s turn the page offers to continue there',
+                   question == 'Continue where you left off? The Mill Cellar, Hagen\'s turn',
+                   repr(question))
+        press(self.driver, ['Enter'])
+        gone = wait_until(lambda: not self.driver.find_element(By.ID, 'resume').is_displayed(), 5)
+        wrong = wait_for_screen(self.driver, before, screens[-2][1])
+        self.check('Continue shows the board as it stood before the reload (the pulse apart)',
+                   gone and wrong == 0, '%d pixels differ' % wrong)
+        press(self.driver, steps[-1][0])
+        wrong = wait_for_screen(self.driver, *screens[-1])
+        self.check('and a key goes on from there as natively', wrong == 0,
+                   '%d pixels differ' % wrong)
+        _, _, after = canvas_rgb(self.driver)
+        # A second tab of the game neither offers this session nor records over it.
+        first = self.driver.current_window_handle
+        self.driver.switch_to.new_window('tab')
+        self.driver.get(self.url)
+        wrong = wait_for_screen(self.driver, *screens[0])
+        said = wait_until(lambda: 'another tab' in notice(self.driver) and notice(self.driver), 5)
+        self.check('a second tab starts afresh, keeps no session and says so in one sentence',
+                   wrong == 0 and not self.driver.find_element(By.ID, 'resume').is_displayed() and
+                   said == 'The game runs in another tab too: this one\'s session is not kept.',
+                   '%d pixels differ; %r' % (wrong, said))
+        self.driver.close()
+        self.driver.switch_to.window(first)
+        time.sleep(1.5)
+        self.driver.get(self.url)
+        wait_until(lambda: self.driver.find_element(By.ID, 'resume').is_displayed(), 15)
+        press(self.driver, ['Esc'])
+        wrong = wait_for_screen(self.driver, *screens[0])
+        self.check('reloaded again, Start afresh (Esc) reaches the main menu', wrong == 0,
+                   '%d pixels differ' % wrong)
+        old = wait_until(lambda: stored_files(self.driver).get('/player/LASTRUN.OLD'), 5) or b''
+        self.check('the left recording is kept as LASTRUN.OLD, continue and all',
+                   old.startswith(b'kryptwalk recording 1\n') and b'\ncontinued\n' in old,
+                   repr(old[:60]))
+        # The page's recording is the window's: the native harness plays both its parts to the
+        # board the page showed last.
+        folder = tempfile.mkdtemp(prefix='replay', dir=self.scratch)
+        game_folder(os.path.join(folder, 'game'), SHIPPED)
+        recording, screen = os.path.join(folder, 'LASTRUN.REC'), os.path.join(folder, 'end.bmp')
+        with open(recording, 'wb') as f:
+            f.write(old)
+        played = subprocess.run([NATIVE, '--recording', recording, '--dir',
+                                 os.path.join(folder, 'game'), '--screen', screen],
+                                capture_output=True, text=True)
+        wrong = (mismatches(read_bmp(screen), after, screens[-1][1])
+                 if os.path.exists(screen) else -1)
+        if wrong:
+            keep('replayed', read_bmp(screen) if wrong > 0 else after)
+            keep('page_after', after)
+            if os.environ.get('KW_BROWSER_KEEP'):
+                shutil.copy(recording, os.environ['KW_BROWSER_KEEP'])
+        self.check('the native harness plays it to the board the page showed last', wrong == 0,
+                   '%d pixels differ; %s' % (wrong, played.stderr.strip()))
 
     def play(self):
         """The main menu, then keys into the library, a quest started and a step taken; a
@@ -624,6 +712,7 @@ def main():
         checks = Checks(driver, 'http://127.0.0.1:%d/' % server.server_address[1], scratch,
                         downloads)
         checks.play()
+        checks.continue_after_reload()
         saved = checks.edit_and_reload()
         checks.storage_refuses(saved)
         checks.bring_quests_in()

@@ -23,6 +23,7 @@
 #include "platform/machine_video.h"
 #include "platform/record.h"
 #include "platform/replace.h"
+#include "platform/resume.h"
 #include "platform/sdl/audio.h"
 #include "platform/sdl/folders.h"
 #include "platform/sdl/window.h"
@@ -53,17 +54,6 @@ Continue g_continue;
 // The player chose to start afresh (or the continue could not go on).
 struct StartAfresh {};
 
-bool WriteAll(int fd, const std::string& bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += size_t(n);
-  }
-  return true;
-}
-
 std::string ReadAll(int fd) {
   std::string text;
   char buffer[65536];
@@ -78,48 +68,9 @@ std::string ReadAll(int fd) {
   return text;
 }
 
-// A host file's bytes; false when it cannot be read.
-bool ReadWhole(const std::string& host, std::string& bytes) {
-  std::ifstream in(host, std::ios::binary);
-  if (host.empty() || !in) return false;
-  bytes.assign((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  return true;
-}
-
-// The left recording of a session that is not continued stays as LASTRUN.OLD (with the
-// copies its session kept), in place of the one before.
-void KeepAsOld(const std::string& path, const std::string& text) {
-  if (text.empty()) return;
-  const std::string old = std::filesystem::path(path).replace_extension(".OLD").string();
-  std::string why;
-  if (!machine::ReplaceFile(old, text, why)) {
-    std::fprintf(stderr, "Kryptwalk: the last session's recording could not be kept: %s\n",
-                 why.c_str());
-    return;
-  }
-  std::error_code ec;
-  std::filesystem::remove_all(machine::KeptFolderOf(old), ec);
-  std::filesystem::rename(machine::KeptFolderOf(path), machine::KeptFolderOf(old), ec);
-}
-
-// Where the continued session stands, in the player's words.
-std::string WhereItStands() {
-  if (machine::CloseGuarded() && QuestEndState == QuestRunning) {
-    return QuestFileName.str().empty() ? "in the editor" : "in the editor: " + QuestFileName.str();
-  }
-  if (QuestLoaded && QuestEndState == QuestRunning && CurrentEntity >= 1 &&
-      CurrentEntity <= EntityCount) {
-    const SpecialEntity& e = Entities[CurrentEntity];
-    std::string title = QuestTitle.str().empty() ? QuestFileName.str() : QuestTitle.str();
-    return title + ", " +
-           (e.Kind == KindHero ? e.Name.str() + "'s turn" : std::string("the monsters' turn"));
-  }
-  return "in the main menu";
-}
-
 // Asks the player in the system's own message box; true for Continue.
 bool AskToContinue() {
-  const std::string text = "Continue where you left off? " + WhereItStands();
+  const std::string text = "Continue where you left off? " + machine::WhereItStands();
   const SDL_MessageBoxButtonData buttons[] = {
       {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 0, "Start afresh"},
       {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, 1, "Continue"},
@@ -155,27 +106,20 @@ void CaughtUp() {
   }
   // What the session wrote stands in the player's folder as the replay wrote it again: else
   // the file was changed since (by kwquest, by hand), and the session would not go on the same.
-  for (const std::string& dosPath : c.recording.written) {
-    std::string replayed, player;
-    machine::SetWorkingFolder(c.scratch);
-    bool there = ReadWhole(machine::HostPath(dosPath), replayed);
-    machine::SetWorkingFolder(c.working);
-    if (ReadWhole(machine::HostPath(dosPath), player) != there || player != replayed) {
-      std::fprintf(stderr,
-                   "Kryptwalk: %s: %s was changed since the session wrote it; the game starts "
-                   "afresh\n",
-                   c.path.c_str(), dosPath.c_str());
-      throw StartAfresh{};
-    }
+  if (std::string changed;
+      !machine::WrittenFilesStand(c.recording, c.scratch, c.working, changed)) {
+    std::fprintf(stderr,
+                 "Kryptwalk: %s: %s was changed since the session wrote it; the game starts "
+                 "afresh\n",
+                 c.path.c_str(), changed.c_str());
+    throw StartAfresh{};
   }
   machine::SetWorkingFolder(c.scratch);
   if (c.ask && !AskToContinue()) throw StartAfresh{};
   std::error_code ec;
-  if (::ftruncate(c.fd, off_t(c.keep)) != 0 || ::lseek(c.fd, 0, SEEK_END) < 0 ||
-      !WriteAll(c.fd, "continued\n")) {
+  if (!machine::CutForContinue(c.fd, c.keep)) {
     std::fprintf(stderr, "Kryptwalk: %s: cannot go on writing it\n", c.path.c_str());
   }
-  ::fdatasync(c.fd);
   machine::RecordingGoesLive(c.recording.lastPoll, c.recording.lastClock);
   machine::SetWorkingFolder(c.working);
   machine::SetDataFolder(c.data);
@@ -397,22 +341,14 @@ int RunPlayer(int argc, char** argv) {
     Continue& c = g_continue;
     c = Continue{};
     c.started = std::chrono::steady_clock::now();
-    machine::SessionRecording whole;
     std::string why;
-    bool quiet = false;
-    if (machine::ParseRecording(lastRunText, whole, why) &&
-        machine::SameVersion(whole, KW_VERSION, why)) {
-      if (!machine::ContinuePoint(whole, c.keep, why)) {
-        quiet = !resume;  // a session that ended as it should offers nothing
-      } else if (machine::ParseRecording(lastRunText.substr(0, c.keep), c.recording, why) &&
-                 machine::CheckRecordedFolder(c.recording, machine::KeptFolderOf(lastRunPath),
-                                              why)) {
-        c.scratch =
-            machine::MakePlaybackFolder(c.recording, machine::KeptFolderOf(lastRunPath), why);
-        continuing = !c.scratch.empty();
-      }
-    }
-    if (!continuing && !quiet) {
+    machine::ContinuePlan plan;
+    continuing = machine::PlanContinue(lastRunText, lastRunPath, KW_VERSION, plan, why);
+    c.recording = std::move(plan.recording);
+    c.keep = plan.keep;
+    c.scratch = plan.scratch;
+    // A session that ended as it should offers nothing, and says so only where asked to go on.
+    if (!continuing && (resume || !plan.ended)) {
       std::fprintf(stderr, "Kryptwalk: %s: %s; the game starts afresh\n", lastRunPath.c_str(),
                    why.c_str());
     }
@@ -435,7 +371,10 @@ int RunPlayer(int argc, char** argv) {
         std::fprintf(stderr, "Kryptwalk: %s\n", why.c_str());
       }
     } else if (lastRun >= 0) {
-      if (!lastRunText.empty()) KeepAsOld(lastRunPath, lastRunText);
+      if (!machine::KeepAsOld(lastRunPath, lastRunText, why)) {
+        std::fprintf(stderr, "Kryptwalk: the last session's recording could not be kept: %s\n",
+                     why.c_str());
+      }
       lastRunText.clear();
       std::filesystem::remove_all(machine::KeptFolderOf(lastRunPath), ec);
       // The recorder closes its own copy of the file; the lock stays with this one.

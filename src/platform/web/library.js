@@ -153,6 +153,15 @@ mergeInto(LibraryManager.library, {
         return;
       }
       KW.held = '';
+      if (KW.asking) {
+        // The question over the canvas takes Enter (Continue) and Esc (Start afresh); no key
+        // of it reaches the game, nor its repeats.
+        var answer = e.code === 'Enter' || e.code === 'NumpadEnter' ? 1 :
+                     e.code === 'Escape' ? 0 : -1;
+        if (answer >= 0 && !e.repeat && !e.altKey) KW.asking(answer, e.code);
+        if (answer >= 0 || !(e.ctrlKey || e.metaKey)) e.preventDefault();
+        return;
+      }
       if (KW.ended) {
         if (KW.restart && (e.code === 'Enter' || e.code === 'NumpadEnter') && !e.repeat &&
             !e.altKey) {
@@ -190,7 +199,7 @@ mergeInto(LibraryManager.library, {
     },
 
     onPointer: function(e) {
-      if (KW.ended) return;
+      if (KW.ended || KW.asking) return;
       var rect = KW.canvas.getBoundingClientRect();
       _kw_pointer(e.clientX - rect.left, e.clientY - rect.top, rect.width, rect.height,
                   e.buttons & 7);
@@ -239,6 +248,113 @@ mergeInto(LibraryManager.library, {
       link.click();
       link.remove();
       setTimeout(function() { URL.revokeObjectURL(url); }, 10000);
+    },
+
+    // The session's recording lives in a store of its own, as the pieces it grew by: a sync
+    // adds only what is new. A file emptied or cut (a fresh start, a continue) is stored whole
+    // in place of its pieces, in one transaction.
+    session: { db: null, pieces: 0, stored: 0, whole: false },
+    sessionPath: '/player/LASTRUN.REC',
+
+    // The page that holds the session's lock records; a second tab of the game on the same
+    // browser neither continues nor overwrites the first one's session, and says so.
+    openSession: function(done) {
+      if (!navigator.locks) {
+        KW.openSessionStore(done);
+        return;
+      }
+      navigator.locks.request('kryptwalk-session', { ifAvailable: true }, function(lock) {
+        if (!lock) {
+          KW.sessionNotice = 'The game runs in another tab too: this one\'s session is not kept.';
+          done();
+          return;
+        }
+        KW.openSessionStore(done);
+        return new Promise(function() {});  // held as long as the page lives
+      });
+    },
+
+    openSessionStore: function(done) {
+      var request;
+      try {
+        request = window.indexedDB.open('kryptwalk-session', 1);
+      } catch (e) {
+        done();
+        return;
+      }
+      request.onupgradeneeded = function() { request.result.createObjectStore('pieces'); };
+      request.onerror = function(e) {
+        e.preventDefault();
+        done();
+      };
+      request.onsuccess = function() {
+        var db = request.result;
+        var got = db.transaction('pieces', 'readonly').objectStore('pieces').getAll();
+        got.onerror = function(e) {
+          e.preventDefault();
+          done();
+        };
+        got.onsuccess = function() {
+          var pieces = got.result || [], size = 0;
+          pieces.forEach(function(p) { size += p.length; });
+          var bytes = new Uint8Array(size), at = 0;
+          pieces.forEach(function(p) {
+            bytes.set(p, at);
+            at += p.length;
+          });
+          try {
+            FS.writeFile(KW.sessionPath, bytes);
+            KW.session = { db: db, pieces: pieces.length, stored: size, whole: false };
+          } catch (e) {
+          }
+          done();
+        };
+      };
+    },
+
+    syncSession: function() {
+      var s = KW.session;
+      if (!s.db) return;
+      var bytes;
+      try {
+        bytes = FS.readFile(KW.sessionPath);
+      } catch (e) {
+        return;
+      }
+      if (!s.whole && bytes.length === s.stored) return;
+      try {
+        var store = s.db.transaction('pieces', 'readwrite').objectStore('pieces');
+        if (s.whole || bytes.length < s.stored) {
+          store.clear();
+          store.put(bytes, 0);
+          s.pieces = 1;
+        } else {
+          store.put(bytes.slice(s.stored), s.pieces++);
+        }
+        s.stored = bytes.length;
+        s.whole = false;
+      } catch (e) {
+      }
+    },
+
+    // Continue or Start afresh, over the canvas (Enter or Esc, or a click).
+    ask: function(question, answered) {
+      var box = KW.element('resume'), stage = KW.element('stage');
+      var text = KW.element('resume-question');
+      if (!box) {
+        answered(0);
+        return;
+      }
+      if (text) text.textContent = question;
+      box.hidden = false;
+      if (stage) stage.classList.add('asking');
+      KW.asking = function(answer, code) {
+        KW.asking = null;
+        KW.held = code || '';
+        box.hidden = true;
+        if (stage) stage.classList.remove('asking');
+        answered(answer);
+      };
     },
 
     saveInBackground: function() {
@@ -314,7 +430,24 @@ mergeInto(LibraryManager.library, {
       canvas.addEventListener('pointerup', KW.onPointer);
       canvas.addEventListener('pointercancel', KW.onPointer);
       canvas.addEventListener('contextmenu', function(e) { e.preventDefault(); });
+      var go = KW.element('continue'), afresh = KW.element('afresh');
+      if (go)
+        go.addEventListener('click', function() {
+          go.blur();
+          if (KW.asking) KW.asking(1, '');
+        });
+      if (afresh)
+        afresh.addEventListener('click', function() {
+          afresh.blur();
+          if (KW.asking) KW.asking(0, '');
+        });
+      // What the session's recording gained goes into storage before the page goes.
+      window.addEventListener('pagehide', KW.syncSession);
+      document.addEventListener('visibilitychange', function() {
+        if (document.visibilityState === 'hidden') KW.syncSession();
+      });
       window.addEventListener('beforeunload', function(e) {
+        KW.syncSession();
         // The editor asks before it closes; a page can only ask through the browser.
         if (!KW.ended && _kw_close_guarded()) {
           e.preventDefault();
@@ -408,6 +541,14 @@ mergeInto(LibraryManager.library, {
         wakeUp(0);
         return;
       }
+      // The session's recording is stored in pieces of its own, never whole with the folder.
+      var localSet = IDBFS.getLocalSet;
+      IDBFS.getLocalSet = function(mount, callback) {
+        localSet(mount, function(err, set) {
+          if (set && set.entries) delete set.entries[KW.sessionPath];
+          callback(err, set);
+        });
+      };
       try {
         FS.mount(IDBFS, {}, path);
       } catch (e) {
@@ -417,7 +558,10 @@ mergeInto(LibraryManager.library, {
       FS.syncfs(true, function(err) {
         KW.storage = !err;
         KW.listQuests();
-        wakeUp(err ? 0 : 1);
+        KW.openSession(function() {
+          if (KW.sessionNotice) KW.say(KW.sessionNotice);
+          wakeUp(err ? 0 : 1);
+        });
       });
     });
   },
@@ -432,6 +576,21 @@ mergeInto(LibraryManager.library, {
         return;
       }
       FS.syncfs(false, function(err) { wakeUp(err ? 0 : 1); });
+    });
+  },
+
+  kw_js_session_sync__deps: ['$KW'],
+  kw_js_session_sync: function(restarted) {
+    if (restarted) KW.session.whole = true;
+    KW.syncSession();
+  },
+
+  // The offer to continue the last session: 1 for Continue, 0 for Start afresh.
+  kw_js_ask_continue__deps: ['$KW'],
+  kw_js_ask_continue: function(question) {
+    var text = UTF8ToString(question);
+    return Asyncify.handleSleep(function(wakeUp) {
+      KW.ask(text, function(answer) { wakeUp(answer); });
     });
   },
 

@@ -1,12 +1,20 @@
 // The player's program in the browser: the game folder made of the packed data and the
 // player's folder in storage, BLASTER set as a DOS box sets it, and the game run on the page.
+// Every session is recorded into LASTRUN.REC in the player's folder, kept in the browser's
+// storage piece by piece; a session the page lost (a closed tab, a reload) can go on.
 #include <emscripten.h>
+#include <fcntl.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "platform/machine.h"
+#include "platform/record.h"
+#include "platform/resume.h"
 #include "platform/sdl/folders.h"
 #include "platform/web/page.h"
 #include "shell/shell.h"
@@ -15,11 +23,71 @@ extern "C" {
 void kw_js_start();
 void kw_js_ended(int status, int quietly);
 void kw_js_wait_restart();
+int kw_js_ask_continue(const char* question);
 }
 
 namespace {
 // The card a DOS box gives its games.
 constexpr const char* DefaultBlaster = "BLASTER=A220 I5 D1 H5 P330 T6";
+
+// The last session, while its continue catches up.
+struct Continue {
+  machine::ContinuePlan plan;
+  int fd = -1;
+};
+Continue g_continue;
+
+// The player chose to start afresh (or the continue could not go on).
+struct StartAfresh {};
+
+std::string ReadAll(int fd) {
+  std::string text;
+  char buffer[65536];
+  off_t at = 0;
+  for (;;) {
+    ssize_t n = ::pread(fd, buffer, sizeof buffer, at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    text.append(buffer, size_t(n));
+    at += n;
+  }
+  return text;
+}
+
+// The continue has caught up: the player is asked over the picture it stands at, and on
+// Continue it goes on live in the player's folder, in the same recording, cut where it goes on.
+void CaughtUp() {
+  Continue& c = g_continue;
+  if (std::string changed; !machine::WrittenFilesStand(c.plan.recording, c.plan.scratch,
+                                                       webhost::PlayerFolder, changed)) {
+    std::fprintf(stderr,
+                 "Kryptwalk: %s: %s was changed since the session wrote it; the game starts "
+                 "afresh\n",
+                 webhost::SessionPath, changed.c_str());
+    throw StartAfresh{};
+  }
+  webhost::ShowLastScreen();
+  const std::string question = "Continue where you left off? " + machine::WhereItStands();
+  if (!kw_js_ask_continue(question.c_str())) throw StartAfresh{};
+  if (!machine::CutForContinue(c.fd, c.plan.keep)) {
+    std::fprintf(stderr, "Kryptwalk: %s: cannot go on writing it\n", webhost::SessionPath);
+  }
+  webhost::SyncSession(true);
+  machine::RecordingGoesLive(c.plan.recording.lastPoll, c.plan.recording.lastClock);
+  machine::SetWorkingFolder(webhost::PlayerFolder);
+  machine::SetDataFolder(webhost::DataFolder);
+  std::error_code ec;
+  std::filesystem::remove_all(c.plan.scratch, ec);
+  c.plan.scratch.clear();
+}
+
+void SetUpMachine() {
+  machine::PowerOn();
+  machine::SetEnvironment({DefaultBlaster});
+  machine::SetCommandLine({});
+  machine::SetWorkingFolder(webhost::PlayerFolder);
+  machine::SetDataFolder(webhost::DataFolder);
+}
 
 int RunOnce() {
   sdlhost::GameFolders folders;
@@ -31,20 +99,84 @@ int RunOnce() {
   }
   webhost::SaveStorage();
 
-  machine::PowerOn();
-  machine::SetEnvironment({DefaultBlaster});
-  machine::SetCommandLine({});
-  machine::SetWorkingFolder(folders.working);
-  machine::SetDataFolder(folders.data);
-  webhost::BootMachine();
+  // The last session's recording: it goes on, or it stays as LASTRUN.OLD. It is judged on the
+  // machine's folders.
+  SetUpMachine();
+  const std::string path = webhost::SessionPath;
+  const int fd = ::open(webhost::SessionPath, O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) std::fprintf(stderr, "Kryptwalk: cannot open the recording %s\n", path.c_str());
+  std::string left = fd >= 0 ? ReadAll(fd) : std::string();
+  Continue& c = g_continue;
+  c = Continue{};
+  bool continuing = false;
+  if (!left.empty()) {
+    std::string why;
+    continuing = machine::PlanContinue(left, path, KW_VERSION, c.plan, why);
+    // A session that ended as it should offers nothing.
+    if (!continuing && !c.plan.ended) {
+      std::fprintf(stderr, "Kryptwalk: %s: %s; the game starts afresh\n", path.c_str(),
+                   why.c_str());
+    }
+  }
+  auto bootAfresh = [&] {
+    webhost::BootMachine();
+    if (fd < 0) return;
+    if (std::string why; !machine::KeepAsOld(path, left, why)) {
+      std::fprintf(stderr, "Kryptwalk: the last session's recording could not be kept: %s\n",
+                   why.c_str());
+    }
+    left.clear();
+    std::error_code ec;
+    std::filesystem::remove_all(machine::KeptFolderOf(path), ec);
+    machine::StartRecordingOn(::dup(fd), KW_VERSION, machine::KeptFolderOf(path));
+    webhost::SyncSession(true);
+    webhost::SaveStorage();
+  };
 
-  int status = 0;
-  try {
-    status = RunProgram();
-  } catch (const machine::MachineStop& stop) {
-    status = stop.status;
+  if (continuing) {
+    c.fd = fd;
+    machine::SetWorkingFolder(c.plan.scratch);
+    webhost::BootContinue(c.plan.recording, CaughtUp);
+    // Its own descriptor, appending: the page's files keep a position for each descriptor,
+    // even a duplicated one, and the live part goes on after the cut.
+    machine::FollowRecording(::open(webhost::SessionPath, O_WRONLY | O_APPEND | O_CLOEXEC),
+                             machine::KeptFolderOf(path));
+  } else {
+    bootAfresh();
+  }
+
+  int status = 0, exitCode = -1;
+  for (;;) {
+    bool afresh = false;
+    try {
+      status = exitCode = RunProgram();
+    } catch (const machine::MachineStop& stop) {
+      status = stop.status;
+    } catch (const StartAfresh&) {
+      afresh = true;
+    }
+    if (continuing && webhost::CatchingUp() && !afresh) {
+      // The program ended before the recording did: it did not play as it was played.
+      std::fprintf(stderr,
+                   "Kryptwalk: %s: the session did not play again as it was played; the game "
+                   "starts afresh\n",
+                   path.c_str());
+      afresh = true;
+    }
+    if (!afresh) break;
+    continuing = false;
+    machine::StopRecording(-1);
+    std::error_code ec;
+    if (!c.plan.scratch.empty()) std::filesystem::remove_all(c.plan.scratch, ec);
+    c.plan.scratch.clear();
+    webhost::ForgetScreen();
+    SetUpMachine();
+    bootAfresh();
   }
   std::fflush(stdout);
+  machine::StopRecording(exitCode);
+  if (fd >= 0) ::close(fd);
+  webhost::SyncSession(false);
   return status;
 }
 }  // namespace

@@ -15,6 +15,7 @@
 
 #include "platform/machine.h"
 #include "platform/machine_keyboard.h"
+#include "platform/record.h"
 #include "platform/sdl/mapping.h"
 #include "platform/web/page.h"
 
@@ -40,7 +41,15 @@ constexpr uint64_t BusyYield = 50000, FrameYield = 12000;  // microseconds
 double g_bootMillis = 0;
 bool g_booted = false;
 
+// A continue catching up: the machine's time is the recording's.
+bool g_catchingUp = false;
+uint64_t g_replayNow = 0;
+machine::RecordingPlayer g_player;
+void (*g_caughtUp)() = nullptr;
+double g_sessionSynced = 0;  // when the recording was last put into storage
+
 uint64_t Micros() {
+  if (g_catchingUp) return g_replayNow;
   return uint64_t(std::max(0.0, emscripten_get_now() - g_bootMillis) * 1000);
 }
 
@@ -245,6 +254,12 @@ int MillisToNextTick(uint64_t now) {
 void Poll(machine::PollKind kind) {
   AudioPoll();
   uint64_t now = Micros();
+  // What the recording gained goes into storage, at most once a second.
+  if (const double real = emscripten_get_now();
+      machine::RecordingSession() && real - g_sessionSynced >= 1000) {
+    g_sessionSynced = real;
+    SyncSession(false);
+  }
   if (kind == machine::PollKind::KeyWait) {
     // Nothing happens before a key: show what the program left, then sleep until an event,
     // waking for the sound card's next block.
@@ -281,6 +296,22 @@ uint64_t Elapsed() {
   return Micros();
 }
 
+void ContinuePoll(machine::PollKind kind) {
+  if (g_catchingUp) {
+    if (machine::PlayPoll(g_player)) {
+      g_replayNow = g_player.now;
+      return;
+    }
+    g_catchingUp = false;
+    // The machine's time goes on from where the recording's stood, the question not counted.
+    g_bootMillis = emscripten_get_now() - double(g_replayNow) / 1000;
+    if (g_caughtUp) g_caughtUp();
+    g_bootMillis = emscripten_get_now() - double(g_replayNow) / 1000;
+    g_lastYield = g_lastFullCompare = Micros();
+  }
+  Poll(kind);
+}
+
 // --- the pointer ------------------------------------------------------------------------
 
 int g_pointerX = 0, g_pointerY = 0;  // screen pixel under the pointer
@@ -302,6 +333,7 @@ void UpdateMouse(uint16_t buttons) {
 // A page cannot move the player's pointer: the program's position stands until the pointer
 // moves off the pixel that shows it.
 void MouseWarped() {
+  if (g_catchingUp) return;  // the pointer is the player's, not the replay's
   const machine::MouseState& m = machine::Mouse();
   sdlhost::MouseToPixel(m.x, m.y, std::max(1, g_shown.width), std::max(1, g_shown.height), m.minX,
                         m.maxX, m.minY, m.maxY, g_warpX, g_warpY);
@@ -327,6 +359,7 @@ uint64_t MachineMicros() {
 }
 
 void BootMachine() {
+  g_catchingUp = false;
   g_bootMillis = emscripten_get_now();
   machine::Host host;
   host.Elapsed = Elapsed;
@@ -335,6 +368,29 @@ void BootMachine() {
   host.FilesChanged = FilesChanged;
   machine::Boot(host, TimeOfDayHundredths());
   g_booted = true;
+}
+
+void BootContinue(const machine::SessionRecording& recording, void (*caughtUp)()) {
+  g_player = machine::RecordingPlayer{};
+  g_player.recording = &recording;
+  g_replayNow = 0;
+  g_catchingUp = true;
+  g_caughtUp = caughtUp;
+  machine::Host host;
+  host.Elapsed = Elapsed;
+  host.Poll = ContinuePoll;
+  host.MouseWarped = MouseWarped;
+  // The replay writes in its scratch folder: nothing of it is stored or offered for download.
+  host.FilesChanged = [](const std::string& hostPath) {
+    return g_catchingUp || FilesChanged(hostPath);
+  };
+  machine::Boot(host, recording.bootHundredths);
+  machine::ApplyRecordedSetting(recording);
+  g_booted = true;
+}
+
+bool CatchingUp() {
+  return g_catchingUp;
 }
 
 void ShowLastScreen() {

@@ -8,11 +8,16 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/record.h"
+
 namespace webhost {
 
 // The game folder: the packed data (read only) and the player's folder in storage.
 constexpr const char* DataFolder = "/data";
 constexpr const char* PlayerFolder = "/player";
+// The session's recording, in the player's folder but kept in storage apart from it: in pieces
+// added as it grows, so that a sync writes only what is new.
+constexpr const char* SessionPath = "/player/LASTRUN.REC";
 
 // --- the screen, the input and the clock (page.cpp) -----------------------------------
 
@@ -20,6 +25,12 @@ constexpr const char* PlayerFolder = "/player";
 uint64_t MachineMicros();
 // Boots the machine with the page as its host.
 void BootMachine();
+// Boots the machine to continue a recorded session: the recording plays at full speed, with
+// nothing shown and nothing heard, to its last poll point, where `caughtUp` is called (it may
+// throw); then the session goes on live, the clock on from where the recording's stood.
+void BootContinue(const machine::SessionRecording& recording, void (*caughtUp)());
+// Whether a continue is still catching up.
+bool CatchingUp();
 // Shows the screen as the program left it: its last words on the text screen when it ended
 // saying something, else the last picture it showed (its own end clears the text screen).
 void ShowLastScreen();
@@ -38,6 +49,10 @@ void Notice(const std::string& sentence);
 bool MountStorage();
 // Saves the player's folder to storage; false when the storage refused.
 bool SaveStorage();
+// Puts what the session's recording gained since the last sync into storage (`restarted`: the
+// file was emptied or cut, and is stored whole in place of its pieces). The page syncs it at
+// most once a second while the program runs, and when it is hidden or closed.
+void SyncSession(bool restarted);
 // The machine's news of a changed file: saved to storage, and a screenshot offered as a
 // download.
 bool FilesChanged(const std::string& hostPath);

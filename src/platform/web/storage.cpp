@@ -21,6 +21,7 @@ int kw_js_mount(const char* folder);
 int kw_js_save();
 void kw_js_offer_download(const char* path);
 void kw_js_storage_changed();
+void kw_js_session_sync(int restarted);
 }
 
 namespace webhost {
@@ -94,6 +95,10 @@ bool SaveStorage() {
   bool saved = kw_js_save() != 0;
   kw_js_storage_changed();
   return saved;
+}
+
+void SyncSession(bool restarted) {
+  kw_js_session_sync(restarted ? 1 : 0);
 }
 
 bool FilesChanged(const std::string& hostPath) {

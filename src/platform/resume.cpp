@@ -1,0 +1,103 @@
+#include "platform/resume.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "board/board.h"
+#include "platform/machine.h"
+#include "platform/replace.h"
+
+namespace machine {
+namespace {
+
+// A host file's bytes; false when it cannot be read.
+bool ReadWhole(const std::string& host, std::string& bytes) {
+  std::ifstream in(host, std::ios::binary);
+  if (host.empty() || !in) return false;
+  bytes.assign((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return true;
+}
+
+bool WriteAll(int fd, const std::string& bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += size_t(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool PlanContinue(const std::string& text, const std::string& path, const std::string& version,
+                  ContinuePlan& plan, std::string& why) {
+  plan = ContinuePlan{};
+  why.clear();
+  SessionRecording whole;
+  if (!ParseRecording(text, whole, why) || !SameVersion(whole, version, why)) return false;
+  if (!ContinuePoint(whole, plan.keep, why)) {
+    plan.ended = true;
+    return false;
+  }
+  if (!ParseRecording(text.substr(0, plan.keep), plan.recording, why) ||
+      !CheckRecordedFolder(plan.recording, KeptFolderOf(path), why)) {
+    return false;
+  }
+  plan.scratch = MakePlaybackFolder(plan.recording, KeptFolderOf(path), why);
+  return !plan.scratch.empty();
+}
+
+bool WrittenFilesStand(const SessionRecording& recording, const std::string& scratch,
+                       const std::string& working, std::string& changed) {
+  for (const std::string& dosPath : recording.written) {
+    std::string replayed, player;
+    SetWorkingFolder(scratch);
+    bool there = ReadWhole(HostPath(dosPath), replayed);
+    SetWorkingFolder(working);
+    if (ReadWhole(HostPath(dosPath), player) != there || player != replayed) {
+      changed = dosPath;
+      return false;
+    }
+  }
+  SetWorkingFolder(working);
+  return true;
+}
+
+bool CutForContinue(int fd, size_t keep) {
+  bool written = ::ftruncate(fd, off_t(keep)) == 0 && ::lseek(fd, 0, SEEK_END) >= 0 &&
+                 WriteAll(fd, "continued\n");
+  ::fdatasync(fd);
+  return written;
+}
+
+bool KeepAsOld(const std::string& path, const std::string& text, std::string& why) {
+  if (text.empty()) return true;
+  const std::string old = std::filesystem::path(path).replace_extension(".OLD").string();
+  if (!ReplaceFile(old, text, why)) return false;
+  std::error_code ec;
+  std::filesystem::remove_all(KeptFolderOf(old), ec);
+  std::filesystem::rename(KeptFolderOf(path), KeptFolderOf(old), ec);
+  return true;
+}
+
+std::string WhereItStands() {
+  if (CloseGuarded() && QuestEndState == QuestRunning) {
+    return QuestFileName.str().empty() ? "in the editor" : "in the editor: " + QuestFileName.str();
+  }
+  if (QuestLoaded && QuestEndState == QuestRunning && CurrentEntity >= 1 &&
+      CurrentEntity <= EntityCount) {
+    const SpecialEntity& e = Entities[CurrentEntity];
+    std::string title = QuestTitle.str().empty() ? QuestFileName.str() : QuestTitle.str();
+    return title + ", " +
+           (e.Kind == KindHero ? e.Name.str() + "'s turn" : std::string("the monsters' turn"));
+  }
+  return "in the main menu";
+}
+
+}  // namespace machine
