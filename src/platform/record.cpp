@@ -147,7 +147,7 @@ uint32_t Crc32(const uint8_t* data, size_t size, uint32_t crc) {
 
 bool StartRecording(const std::string& hostPath, const std::string& version, std::string& error) {
   StopRecording(-1);
-  std::FILE* file = std::fopen(hostPath.c_str(), "w");
+  std::FILE* file = std::fopen(hostPath.c_str(), "wb");
   if (!file) {
     error = "cannot write the recording " + hostPath;
     return false;

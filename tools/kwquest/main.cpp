@@ -10,7 +10,12 @@
 //   kwquest playtest QUEST [OPTIONS]     the quest played many times by a built-in party
 // Each takes --dir DIR for a game folder to act on in place of the player's folder.
 #include <fcntl.h>
+#ifdef _WIN32
+#include <io.h>
+#include <process.h>
+#else
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cctype>
@@ -164,7 +169,7 @@ int Render(const AuthorFolders& folders, const std::string& quest, const std::st
   // The graphics driver greets on the machine's standard output, which is not the tool's.
   std::fflush(stdout);
   const int standardOutput = ::dup(1);
-  const int nowhere = ::open("/dev/null", O_WRONLY);
+  const int nowhere = ::open(NullDevice, O_WRONLY);
   if (nowhere >= 0) ::dup2(nowhere, 1);
   const bool drawn = RenderQuest("QUEST", map, error);
   std::fflush(stdout);
