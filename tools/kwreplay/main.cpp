@@ -1,5 +1,18 @@
 #include "kwreplay/replay.h"
 
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+
+#include <cstdio>
+#endif
+
 int main(int argc, char** argv) {
+#ifdef _WIN32
+  // The harness's messages are the same bytes on every system, line ends included: the game's
+  // own output ends its lines as DOS does, and a comparison of two runs sees no difference.
+  _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
+#endif
   return ReplayMain(std::vector<std::string>(argv + 1, argv + argc));
 }
