@@ -1,10 +1,13 @@
 // The host's own file calls, the few the machine's DOS files and the safe replace are made
-// of. Paths are the host's, in UTF-8 with '/' between components; every file is binary. One
-// side for POSIX (host_files_posix.cpp: Linux and the browser's file system) and one for
-// Windows (host_files_windows.cpp: UTF-16 names, the only file that includes windows.h).
+// of. Paths are the host's narrow names, '/' between components (on Windows in UTF-8, as
+// std::filesystem's narrow names are); every file is binary. One side for POSIX
+// (host_files_posix.cpp: Linux and the browser's file system) and one for Windows
+// (host_files_windows.cpp: the wide calls, the only file that includes windows.h).
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -65,6 +68,15 @@ Failure MoveOver(const std::string& from, const std::string& to);
 // Makes what was written to a folder's entries (a new name, a rename) last a power cut, as
 // far as the host can.
 void FlushFolder(const std::string& folder);
+
+// The path of a narrow (UTF-8) name. (std::filesystem's MinGW build reads a narrow string's
+// bytes as single characters, though it writes its narrow names in UTF-8.)
+inline std::filesystem::path PathOf(const std::string& name) {
+  return std::filesystem::path(std::u8string(name.begin(), name.end()));
+}
+
+// A C stream on the file (fopen's modes; on Windows through the wide name).
+std::FILE* OpenStream(const std::string& path, const char* mode);
 
 // The names in a folder (without "." and ".."); false when it cannot be read.
 bool List(const std::string& folder, std::vector<std::string>& names);

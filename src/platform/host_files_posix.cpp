@@ -192,6 +192,10 @@ void FlushFolder(const std::string& folder) {
 #endif
 }
 
+std::FILE* OpenStream(const std::string& path, const char* mode) {
+  return std::fopen(path.c_str(), mode);
+}
+
 bool List(const std::string& folder, std::vector<std::string>& names) {
   names.clear();
   DIR* dir = ::opendir(folder.c_str());

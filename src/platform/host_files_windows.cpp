@@ -1,4 +1,4 @@
-// The host's file calls on Windows: names in UTF-16, every file binary, the replace through
+// The host's file calls on Windows: the wide (UTF-16) calls, every file binary, the replace through
 // MoveFileExW after FlushFileBuffers. The only file of the machine that includes windows.h.
 #define WIN32_LEAN_AND_MEAN
 #define NOMINMAX
@@ -12,11 +12,18 @@
 namespace machine::host {
 namespace {
 
-std::wstring Wide(const std::string& utf8) {
-  if (utf8.empty()) return {};
-  int n = ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), nullptr, 0);
+// The narrow names are UTF-8, as std::filesystem's narrow names are here and the tools' command
+// lines are made (tools/command_line.h): a folder with letters beyond ASCII (a user's folder
+// such as Zoë's) reaches the wide calls as it was meant, whatever the system's code page.
+constexpr UINT NarrowPage = CP_UTF8;
+
+std::wstring Wide(const std::string& narrow) {
+  if (narrow.empty()) return {};
+  int n = ::MultiByteToWideChar(NarrowPage, 0, narrow.data(), int(narrow.size()), nullptr, 0);
   std::wstring wide(size_t(n > 0 ? n : 0), L'\0');
-  if (n > 0) ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), wide.data(), n);
+  if (n > 0) {
+    ::MultiByteToWideChar(NarrowPage, 0, narrow.data(), int(narrow.size()), wide.data(), n);
+  }
   for (wchar_t& c : wide) {
     if (c == L'/') c = L'\\';
   }
@@ -24,11 +31,11 @@ std::wstring Wide(const std::string& utf8) {
 }
 
 std::string Narrow(const wchar_t* wide) {
-  int n = ::WideCharToMultiByte(CP_UTF8, 0, wide, -1, nullptr, 0, nullptr, nullptr);
+  int n = ::WideCharToMultiByte(NarrowPage, 0, wide, -1, nullptr, 0, nullptr, nullptr);
   if (n <= 1) return {};
-  std::string utf8(size_t(n - 1), '\0');
-  ::WideCharToMultiByte(CP_UTF8, 0, wide, -1, utf8.data(), n, nullptr, nullptr);
-  return utf8;
+  std::string narrow(size_t(n - 1), '\0');
+  ::WideCharToMultiByte(NarrowPage, 0, wide, -1, narrow.data(), n, nullptr, nullptr);
+  return narrow;
 }
 
 thread_local DWORD g_lastError = 0;
@@ -227,6 +234,10 @@ Failure MoveOver(const std::string& from, const std::string& to) {
 void FlushFolder(const std::string& folder) {
   // MoveFileExW's write-through has made the folder's change last; nothing more to do.
   (void)folder;
+}
+
+std::FILE* OpenStream(const std::string& path, const char* mode) {
+  return ::_wfopen(Wide(path).c_str(), Wide(mode).c_str());
 }
 
 bool List(const std::string& folder, std::vector<std::string>& names) {

@@ -5,10 +5,12 @@
 #include <cctype>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
 
+#include "platform/host_files.h"
 #include "platform/machine.h"
 #include "platform/machine_internal.h"
 
@@ -147,7 +149,7 @@ uint32_t Crc32(const uint8_t* data, size_t size, uint32_t crc) {
 
 bool StartRecording(const std::string& hostPath, const std::string& version, std::string& error) {
   StopRecording(-1);
-  std::FILE* file = std::fopen(hostPath.c_str(), "wb");
+  std::FILE* file = host::OpenStream(hostPath, "wb");
   if (!file) {
     error = "cannot write the recording " + hostPath;
     return false;
@@ -223,7 +225,7 @@ void RecordFileRead(const std::string& dosPath, const std::string& hostPath) {
   if (!g_rec.file) return;
   std::string key = Upper(dosPath);
   if (g_rec.written.count(key) || !g_rec.filesSeen.insert(key).second) return;
-  std::ifstream in(hostPath, std::ios::binary);
+  std::ifstream in(host::PathOf(hostPath), std::ios::binary);
   std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   char line[64];
   std::snprintf(line, sizeof line, " %zu %08x", bytes.size(),
@@ -397,7 +399,7 @@ bool PlayPoll(RecordingPlayer& p) {
 bool CheckRecordedFiles(const SessionRecording& rec, std::string& error) {
   for (const RecordedFile& f : rec.files) {
     std::string host = HostPath(f.dosPath);
-    std::ifstream in(host, std::ios::binary);
+    std::ifstream in(host::PathOf(host), std::ios::binary);
     if (host.empty() || !in) {
       error = "the recording needs " + f.dosPath + ", which the game folder does not hold";
       return false;

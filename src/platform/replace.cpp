@@ -9,10 +9,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The host's name of a path, in UTF-8 (on Windows the names are UTF-16 underneath).
-std::string Utf8(const fs::path& path) {
-  const std::u8string name = path.u8string();
-  return std::string(name.begin(), name.end());
+// The host's narrow name of a path, as the rest of the program spells its paths (UTF-8 on
+// Windows too).
+std::string Narrow(const fs::path& path) {
+  return path.string();
 }
 
 // Writes the temporary file; `shown` is the name the error gives.
@@ -20,9 +20,9 @@ bool WriteTemp(const fs::path& temp, std::string_view bytes, const fs::path& sho
                std::string& error) {
   // Never through a link: the temporary name is ours alone.
   host::Failure failure;
-  host::FileId file = host::Create(Utf8(temp), true, failure);
+  host::FileId file = host::Create(Narrow(temp), true, failure);
   if (file == host::NoFile) {
-    error = "cannot write " + Utf8(shown) + " (" + host::Describe(failure) + ")";
+    error = "cannot write " + Narrow(shown) + " (" + host::Describe(failure) + ")";
     return false;
   }
   uint32_t written = 0;
@@ -35,8 +35,8 @@ bool WriteTemp(const fs::path& temp, std::string_view bytes, const fs::path& sho
   host::Failure closed = host::Close(file);
   if (failure == host::Failure::None) failure = closed;
   if (failure != host::Failure::None) {
-    host::Remove(Utf8(temp));
-    error = "cannot write " + Utf8(shown) + " (" + host::Describe(failure) + ")";
+    host::Remove(Narrow(temp));
+    error = "cannot write " + Narrow(shown) + " (" + host::Describe(failure) + ")";
     return false;
   }
   return true;
@@ -55,14 +55,14 @@ bool WriteBeside(const fs::path& temp, std::string_view bytes, std::string& erro
 }
 
 bool MoveIntoPlace(const fs::path& temp, const fs::path& path, std::string& error) {
-  if (host::Failure failure = host::MoveOver(Utf8(temp), Utf8(path));
+  if (host::Failure failure = host::MoveOver(Narrow(temp), Narrow(path));
       failure != host::Failure::None) {
-    error = "cannot write " + Utf8(path) + " (" + host::Describe(failure) + ")";
-    host::Remove(Utf8(temp));
+    error = "cannot write " + Narrow(path) + " (" + host::Describe(failure) + ")";
+    host::Remove(Narrow(temp));
     return false;
   }
   const fs::path folder = path.parent_path();
-  host::FlushFolder(folder.empty() ? std::string(".") : Utf8(folder));
+  host::FlushFolder(folder.empty() ? std::string(".") : Narrow(folder));
   return true;
 }
 

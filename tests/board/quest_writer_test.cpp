@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 
 #include "board/board.h"
 #include "board/quest_reader.h"
@@ -225,6 +226,22 @@ TEST_F(WriterTest, AReadOnlyFolderIsNotChanged) {
   if (writable) GTEST_SKIP() << "the folder cannot be made read-only for this user";
 }
 #endif
+
+// A game folder whose name has letters beyond ASCII (a user's folder such as Zoë's): the save
+// lands there, whole, beside its backup.
+TEST_F(WriterTest, AFolderNamedBeyondAsciiTakesTheSave) {
+  const std::filesystem::path zoe = folder_ / std::filesystem::path(u8"Zo\u00eb");
+  std::filesystem::create_directories(zoe / "QUESTS");
+  Edited(Header() + Record("Ann"));
+  std::filesystem::rename(folder_ / "QUESTS" / "Q.QST", zoe / "QUESTS" / "Q.QST");
+  machine::SetWorkingFolder(zoe.string());
+  WriteQuest();
+  EXPECT_EQ(LastMessage(), "File saved as Q.QST");
+  std::ifstream saved(zoe / "QUESTS" / "Q.QST", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(saved), {}),
+            Expected(Header() + Record("Ann")));
+  EXPECT_TRUE(std::filesystem::exists(zoe / "QUESTS" / "Q.BAK"));
+}
 
 // Two files whose names differ only in case (copied in by hand): DOS sees the first in byte
 // order, and the save acts on that file alone.

@@ -27,12 +27,14 @@
 #include <system_error>
 #include <vector>
 
+#include "command_line.h"
 #include "kwquest/authoring.h"
 #include "kwquest/bestiary.h"
 #include "kwquest/playtest.h"
 #include "kwquest/questcheck.h"
 #include "kwquest/render.h"
 #include "platform/headless/headless.h"
+#include "platform/host_files.h"
 #include "platform/machine.h"
 #include "platform/replace.h"
 
@@ -99,7 +101,7 @@ struct Scratch {
     std::error_code error;
     fs::remove_all(folder, error);
     fs::create_directories(folder / "QUESTS", error);
-    std::ifstream in(file, std::ios::binary);
+    std::ifstream in(machine::host::PathOf(file), std::ios::binary);
     if (!in) return false;
     std::ofstream out(folder / "QUESTS" / (name + ".QST"), std::ios::binary);
     out << in.rdbuf();
@@ -190,7 +192,7 @@ int Render(const AuthorFolders& folders, const std::string& quest, const std::st
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int KwquestMain(int argc, char** argv) {
   if (argc < 2) return Wrong("a command is wanted");
   const std::string command = argv[1];
   std::vector<std::string> words;
@@ -301,3 +303,17 @@ int main(int argc, char** argv) {
   std::fflush(stdout);
   return status;
 }
+
+#ifdef _WIN32
+int wmain(int argc, wchar_t** argv) {
+  std::vector<std::string> words = CommandLineWords(argc, argv);
+  std::vector<char*> narrow;
+  for (std::string& word : words) narrow.push_back(word.data());
+  narrow.push_back(nullptr);
+  return KwquestMain(argc, narrow.data());
+}
+#else
+int main(int argc, char** argv) {
+  return KwquestMain(argc, argv);
+}
+#endif
