@@ -13,6 +13,8 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
+# A release's programs carry no symbols (half their size).
+set(CMAKE_EXE_LINKER_FLAGS_RELEASE_INIT "-s")
 # Wine runs the programs the build made, where a step or a test needs one.
 find_program(KW_WINE NAMES wine wine64)
 if(KW_WINE)
