@@ -34,7 +34,7 @@ uint8_t DoorHighBitCount = 0;
 PString<15> MenuItems[8];
 
 PictureSlot GuiPicture;
-PictureSlot Pictures[69];
+PictureSlot Pictures[PictureSlots + 1];
 
 int16_t ColumnX[27];
 int16_t RowY[20];

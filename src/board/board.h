@@ -53,6 +53,8 @@ constexpr int8_t KindScenery = 4;
 
 // Entity pictures are numbered 1 to HighestPicture; any other number shows none.
 constexpr int HighestPicture = 42;
+// Floors are numbered 1 to FloorKinds (a cell of floor 0 was never painted).
+constexpr int FloorKinds = 24;
 
 struct SpecialEntity {
   PString<13> Name;
@@ -128,7 +130,12 @@ struct PictureSlot {
   uint32_t Height = 0;
 };
 extern PictureSlot GuiPicture;
-extern PictureSlot Pictures[69];  // 1 to 68
+// Pictures 1 and 2 are the backgrounds, then come floor v in FloorPictureSlot + v and entity
+// picture n in EntityPictureSlot + n.
+constexpr int FloorPictureSlot = 2;
+constexpr int EntityPictureSlot = FloorPictureSlot + FloorKinds;
+constexpr int PictureSlots = EntityPictureSlot + HighestPicture;
+extern PictureSlot Pictures[PictureSlots + 1];  // 1 to PictureSlots
 
 // Geometry, built once at start-up.
 extern int16_t ColumnX[27];

@@ -5,16 +5,14 @@
 #include <cstring>
 
 #include "board/board.h"
+#include "board/report.h"
 #include "console/console.h"
 #include "console/runtime.h"
-#include "ui/dialogs.h"
-#include "view/status.h"
 
 namespace {
 
 constexpr int FloorCount = BoardRows * BoardColumns;
 constexpr int DoorCount = DoorRows * DoorColumns;
-constexpr int HighestFloor = 24;
 
 // The state of one read; the rest is in the report.
 DosFile g_file;
@@ -61,7 +59,7 @@ void Reject(int lineNumber, std::string_view value) {
   ReadReport.status = QuestReadReport::Rejected;
   ReadReport.line = lineNumber;
   ReadReport.value = value;
-  ShowMessage(FailureMessage(ReadReport), 2);
+  Report(FailureMessage(ReadReport), MessagePlain);
   QuestLoaded = false;
   MapSectionSeen = false;
   Finish();
@@ -236,27 +234,8 @@ void ListQuests(std::string_view pattern) {
   if (count < 99) QuestNames[count + 1] = "";
 }
 
-void ReadQuest() {
+void ForgetQuest() {
   StartRead();
-  QuestNames[1] = "";
-  RecoverInterruptedSaves();
-  ListQuests("QUESTS\\*.qst");
-  for (int i = 1; i <= 99; ++i) {
-    // The name without its extension.
-    std::string name = QuestNames[i].str().substr(0, 8);
-    for (size_t position = 1; position <= 8; ++position) {
-      if (position <= name.size() && name[position - 1] == '.') name.erase(position - 1, 7);
-    }
-    QuestNames[i] = name;
-  }
-  if (QuestNames[1].empty()) {
-    MessageBox(30, 340, "Error: No maps found in dir.", "", "", "", "", 0);
-    return;
-  }
-  uint8_t choice = 0;
-  Picker(40, 340, 5, "QUEST LIBRARY:", QuestNames, choice, 0);
-  if (choice == 0) return;
-  LoadQuest(QuestNames[choice].str());
 }
 
 void LoadQuest(std::string_view name) {
@@ -266,7 +245,7 @@ void LoadQuest(std::string_view name) {
   ReadReport.fileName = fileName;
   if (OpenForReading(g_file, "QUESTS\\" + fileName) != 0) {
     ReadReport.status = QuestReadReport::CannotOpen;
-    ShowMessage(FailureMessage(ReadReport), 2);
+    Report(FailureMessage(ReadReport), MessagePlain);
     return;
   }
   if (uint16_t error = LoadTextFile(g_file)) RunError(error);
@@ -274,8 +253,8 @@ void LoadQuest(std::string_view name) {
   // DOS text file and would shift every field of the first lines.
   if (HasByteOrderMark(g_file.readBuffer)) g_file.readPos = 3;
 
-  for (int i = 0; i < 4; ++i) ShowMessage("", 2);
-  ShowMessage("Loading quest " + fileName, 32);
+  for (int i = 0; i < 4; ++i) Report("", MessagePlain);
+  Report("Loading quest " + fileName, MessageTitle);
 
   std::string text;
   int16_t number;
@@ -284,10 +263,10 @@ void LoadQuest(std::string_view name) {
   if (ReadNumberField(number)) ReadReport.version = number;
   if (ReadNumberField(number)) QuestGoal = number;
   if (ReadTextField(text)) QuestTag = text;
-  ShowMessage("Quest version " + IntToStr(ReadReport.version), 2);
+  Report("Quest version " + IntToStr(ReadReport.version), MessagePlain);
   if (ReadReport.version != 100) {
     ReadReport.status = QuestReadReport::WrongVersion;
-    ShowMessage(FailureMessage(ReadReport), 2);
+    Report(FailureMessage(ReadReport), MessagePlain);
     // A '#' line among the first fields does not make the quest playable.
     MapSectionSeen = false;
     Finish();
@@ -310,27 +289,27 @@ void LoadQuest(std::string_view name) {
   ReadReport.entities = EntityCount;
   Entities[InvisibleBlock].Name = "invis. block";
   Entities[InvisibleBlock].Picture = 0;
-  ShowMessage("Special entities data loaded (" + IntToStr(EntityCount) + "). " +
-                  IntToStr(ReadReport.fieldErrors) + " errors.",
-              2);
+  Report("Special entities data loaded (" + IntToStr(EntityCount) + "). " +
+             IntToStr(ReadReport.fieldErrors) + " errors.",
+         MessagePlain);
   if (EntityCount > 0) QuestLoaded = true;
 
   if (MapSectionSeen) {
     // Read into a copy first, so a rejected map leaves the board as it was.
     uint8_t floors[FloorCount], doors[DoorCount], specials[FloorCount];
-    if (!ReadLayer(floors, FloorCount, [](int v) { return v >= 1 && v <= HighestFloor; })) return;
+    if (!ReadLayer(floors, FloorCount, [](int v) { return v >= 1 && v <= FloorKinds; })) return;
     if (!ReadLayer(doors, DoorCount, [](int) { return true; })) return;
     if (!ReadLayer(specials, FloorCount, [](int v) { return v <= InvisibleBlock; })) return;
     std::memcpy(FloorLayer, floors, sizeof floors);
     std::memcpy(DoorLayer, doors, sizeof doors);
     std::memcpy(SpecialLayer, specials, sizeof specials);
     ReadReport.status = QuestReadReport::Read;
-    ShowMessage("Map data loaded.", 2);
-    ShowMessage("Current map is " + QuestTitle.str() + " by " + QuestAuthor.str() + ".", 2);
+    Report("Map data loaded.", MessagePlain);
+    Report("Current map is " + QuestTitle.str() + " by " + QuestAuthor.str() + ".", MessagePlain);
   } else {
     FillDefaultBoard();
     ReadReport.status = QuestReadReport::WithoutMap;
-    ShowMessage("Map data not loaded.", 2);
+    Report("Map data not loaded.", MessagePlain);
   }
   Finish();
 }

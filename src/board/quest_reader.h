@@ -48,11 +48,12 @@ void ListQuests(std::string_view pattern);
 // Whether a file's text begins with a UTF-8 byte-order mark, which the reader skips.
 bool HasByteOrderMark(const std::vector<uint8_t>& text);
 
-// Lists the quest library, lets the player pick a quest and reads it. Afterwards
-// MapSectionSeen tells whether the quest can be played, QuestLoaded whether it can be edited.
-void ReadQuest();
+// Forgets the last read and the quest loaded: MapSectionSeen and QuestLoaded are clear, so
+// nothing can be played or edited until the next read.
+void ForgetQuest();
 
-// Reads QUESTS\<name>.QST as ReadQuest does once the player has chosen it.
+// Reads QUESTS\<name>.QST into the game state and reports it (board/report.h). Afterwards
+// MapSectionSeen tells whether the quest can be played, QuestLoaded whether it can be edited.
 void LoadQuest(std::string_view name);
 
 // The next header field of the file being read; true when it delivered a value. A text

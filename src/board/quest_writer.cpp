@@ -5,14 +5,14 @@
 #include <vector>
 
 #include "board/board.h"
+#include "board/report.h"
 #include "console/console.h"
 #include "console/runtime.h"
-#include "view/status.h"
 
 namespace {
 
 void Failed() {
-  ShowMessage("Error writing to files, no changes made!", 2);
+  Report("Error writing to files, no changes made!", MessagePlain);
 }
 
 uint16_t WriteLayer(DosFile& out, const char* label, const uint8_t* layer, int count) {
@@ -153,5 +153,5 @@ void WriteQuest() {
     DeleteFile(fresh);
     return Failed();
   }
-  ShowMessage("File saved as " + QuestFileName.str() + ".QST", 2);
+  Report("File saved as " + QuestFileName.str() + ".QST", MessagePlain);
 }

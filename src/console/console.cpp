@@ -26,6 +26,10 @@ uint32_t GetTime() {
          t.hundredths;
 }
 
+uint32_t ClockNow() {
+  return machine::ClockHundredths();
+}
+
 void GetTimeParts(uint16_t& hour, uint16_t& minute, uint16_t& second, uint16_t& hundredths) {
   machine::TimeOfDay t = machine::DosGetTime();
   CheckClose();

@@ -17,6 +17,8 @@ void ResetConsoleState();
 
 // Time
 uint32_t GetTime();  // hundredths since midnight
+// The clock right now, read without a poll point (a state dump must not move time).
+uint32_t ClockNow();
 void GetTimeParts(uint16_t& hour, uint16_t& minute, uint16_t& second, uint16_t& hundredths);
 void Delay(int32_t hundredths);
 
@@ -55,9 +57,6 @@ void MarkTextCell(int column, int row);
 std::string IntToStr(int32_t n);
 int32_t DigitsValue(std::string_view s);
 bool FileExists(std::string_view name);
-inline uint8_t* AddToPointer(void* p, int32_t n) {
-  return static_cast<uint8_t*>(p) + n;
-}
 
 // The module's start-up.
 void StartConsole();

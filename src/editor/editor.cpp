@@ -34,7 +34,7 @@ Pulse g_frame;
 
 void ResetEditorState() {
   SelectedItem = 1;
-  LastItem = 25;
+  LastItem = InvisibleBlockItem;
   g_cursorX = g_cursorY = 0;
   g_changed = false;
   g_frame = BluePulse;
@@ -59,26 +59,27 @@ void FrameForEntity(bool entity) {
 }
 
 void Apply() {
-  if (SelectedItem < 25) {
+  if (SelectedItem < InvisibleBlockItem) {
     CellOf(FloorLayer, g_cursorX, g_cursorY) = uint8_t(SelectedItem);
-  } else if (SelectedItem == 25) {
+  } else if (SelectedItem == InvisibleBlockItem) {
     CellOf(SpecialLayer, g_cursorX, g_cursorY) = InvisibleBlock;
   } else {
-    CellOf(SpecialLayer, g_cursorX, g_cursorY) = uint8_t(SelectedItem - 25);
+    CellOf(SpecialLayer, g_cursorX, g_cursorY) = uint8_t(SelectedItem - InvisibleBlockItem);
   }
   g_changed = true;
 }
 
 void Sample() {
   uint8_t n = CellOf(SpecialLayer, g_cursorX, g_cursorY);
-  SelectedItem = n != 0 ? int16_t(n + 25) : int16_t(CellOf(FloorLayer, g_cursorX, g_cursorY));
+  SelectedItem =
+      n != 0 ? int16_t(n + InvisibleBlockItem) : int16_t(CellOf(FloorLayer, g_cursorX, g_cursorY));
   DescribeItem(SelectedItem);
 }
 
 // Asks a yes-or-no question on the message line: only "y" and "b" say yes. Clicks made while
 // it waited never reach the board.
 bool AskYes(const char* question) {
-  ShowMessage(question, 32);
+  ShowMessage(question, MessageTitle);
   ThrowAwayKeys();
   LastKey = ReadKey();
   ForgetMouseClicks();
@@ -90,13 +91,13 @@ void DeleteAll() {
     std::memset(SpecialLayer, 0, sizeof SpecialLayer);
     RedrawEditBoard();
   } else {
-    ShowMessage("Cancelled.", 2);
+    ShowMessage("Cancelled.", MessagePlain);
   }
   if (AskYes("Press Y to delete all doors.")) {
     std::memset(DoorLayer, 0, sizeof DoorLayer);
     RedrawEditBoard();
   } else {
-    ShowMessage("Cancelled.", 2);
+    ShowMessage("Cancelled.", MessagePlain);
   }
 }
 
@@ -110,7 +111,7 @@ void MarkBlockedCells() {
 
 bool ConfirmExit() {
   if (AskYes("Are you sure, have you saved your work first?... press Y to quit")) return true;
-  ShowMessage("Cancelled.", 2);
+  ShowMessage("Cancelled.", MessagePlain);
   return false;
 }
 
@@ -158,7 +159,7 @@ void HandleKey() {
       break;
     case KeyScreenshot:
       TakeScreenshot();
-      ShowMessage("Screenshot saved to file.", 2);
+      ShowMessage("Screenshot saved to file.", MessagePlain);
       break;
     case KeyEnter:
       Apply();
@@ -198,7 +199,7 @@ void HandleKey() {
 }  // namespace
 
 void EditQuest() {
-  ShowMessage("Press esc for menu, then select 'keys' for a function overview!", 32);
+  ShowMessage("Press esc for menu, then select 'keys' for a function overview!", MessageTitle);
   if (MousePresent) {
     SetMouseRange(0, 0, 2500, 1800);
     SetMouseSensitivity(160, 160, 80);
@@ -221,7 +222,7 @@ void EditQuest() {
   }
   g_cursorX = g_cursorY = 0;
   SelectedItem = 1;
-  LastItem = int16_t(EntityCount + 25);
+  LastItem = int16_t(EntityCount + InvisibleBlockItem);
   QuestEndState = QuestRunning;
   RedrawTitle = true;
   g_changed = false;
@@ -358,28 +359,28 @@ void DescribeItem(int16_t item) {
   SetColour(2);
   SetFillColour(3);
   Bar(682, 68, 780, 176);
-  if (item < 25) {
+  if (item < InvisibleBlockItem) {
     OutTextXY(682, 70, "floor " + IntToStr(item));
     if (item >= 1) {
-      UsePalette(Pictures[item + 2].palette);
-      PutImage(682, 86, Pictures[item + 2].image, 1);
+      UsePalette(Pictures[FloorPictureSlot + item].palette);
+      PutImage(682, 86, Pictures[FloorPictureSlot + item].image, 1);
     }
-  } else if (item == 25) {
+  } else if (item == InvisibleBlockItem) {
     OutTextXY(682, 70, "special 99");
     OutTextXY(682, 86, "invis. block");
   } else {
-    int n = item - 25;
+    int n = item - InvisibleBlockItem;
     if (n > EntitySlots) return;
     const SpecialEntity& e = Entities[n];
     OutTextXY(682, 70, "special " + IntToStr(n));
     OutTextXY(682, 86, e.Name.str());
     // Only pictures that exist are looked at.
-    int slot = e.Picture + 26;
-    if (slot >= 1 && slot <= 68 && Pictures[slot].palette) {
+    int slot = EntityPictureSlot + e.Picture;
+    if (slot >= 1 && slot <= PictureSlots && Pictures[slot].palette) {
       UsePalette(Pictures[slot].palette);
     }
     if (e.Picture > 0 && e.Picture <= HighestPicture) {
-      DrawTile(682, 102, Pictures[e.Picture + 26].image, e.Shadow, e.Orientation);
+      DrawTile(682, 102, Pictures[EntityPictureSlot + e.Picture].image, e.Shadow, e.Orientation);
     }
   }
 }

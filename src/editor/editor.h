@@ -3,9 +3,13 @@
 
 #include <cstdint>
 
-// 1 to 24 a floor, 25 the invisible block, 26 and above entity SelectedItem - 25.
+#include "board/board.h"
+
+// The items the editor paints: 1 to FloorKinds a floor, InvisibleBlockItem the invisible
+// block, above it entity SelectedItem - InvisibleBlockItem.
+constexpr int16_t InvisibleBlockItem = FloorKinds + 1;
 extern int16_t SelectedItem;
-// The highest item browsing reaches: EntityCount + 25.
+// The highest item browsing reaches: EntityCount + InvisibleBlockItem.
 extern int16_t LastItem;
 
 void EditQuest();

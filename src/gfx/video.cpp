@@ -499,6 +499,14 @@ void ScreenOn() {
   machine::OutPort(0x3C5, uint8_t(machine::InPort(0x3C5) & ~0x20));
 }
 
+uint16_t AdapterMode() {
+  return machine::CurrentMode();
+}
+
+bool ScreenIsOff() {
+  return machine::DisplayBlanked();
+}
+
 void StartGraphics() {
   WriteLine("Graphics 2.10 - VESA 800x600 high colour, bitmaps, fonts (KW/JB)");
   InitFonts();

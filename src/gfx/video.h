@@ -75,6 +75,10 @@ uint16_t PalettePixel16(uint8_t index);
 // Blanks the display and shows it again; drawing goes on while it is blank.
 void ScreenOff();
 void ScreenOn();
+// The adapter's mode and whether its display is blank, read without drawing (for the state
+// dump).
+uint16_t AdapterMode();
+bool ScreenIsOff();
 
 // The driver's start-up: banner, font table, start values. Sets no mode.
 void StartGraphics();

@@ -248,9 +248,15 @@ std::string HostPath(const std::string& dosPath) {
 uint16_t DosOpen(const std::string& path, OpenMode mode, Handle& handle) {
   if (mode != OpenMode::Read && OnlyInData(path)) return dos::AccessDenied;
   std::string host = mode == OpenMode::Read ? ReadPath(path) : WritePath(path);
-  if (host.empty()) return dos::PathNotFound;
+  if (host.empty()) {
+    if (mode == OpenMode::Read) RecordFileMissing(path);
+    return dos::PathNotFound;
+  }
   host::Info st;
-  if (!host::Stat(host, st)) return MissingError(host);
+  if (!host::Stat(host, st)) {
+    if (mode == OpenMode::Read) RecordFileMissing(path);
+    return MissingError(host);
+  }
   if (st.directory) return dos::AccessDenied;
   host::Access access = mode == OpenMode::Read    ? host::Access::Read
                         : mode == OpenMode::Write ? host::Access::Write
@@ -261,7 +267,7 @@ uint16_t DosOpen(const std::string& path, OpenMode mode, Handle& handle) {
   if (mode == OpenMode::Read) {
     RecordFileRead(path, host);
   } else {
-    RecordFileWritten(path);
+    RecordFileChanging(path, host);
   }
   return NewHandle(fd, handle, mode == OpenMode::Read ? std::string() : host);
 }
@@ -273,12 +279,12 @@ uint16_t DosCreate(const std::string& path, Handle& handle) {
   if (host::Stat(host, st)) {
     if (st.directory || !st.writable) return dos::AccessDenied;
   }
+  RecordFileChanging(path, host);
   host::Failure failure;
   host::FileId fd = host::Create(host, false, failure);
   if (fd == host::NoFile) {
     return failure == host::Failure::NotFound ? dos::PathNotFound : FromFailure(failure, false);
   }
-  RecordFileWritten(path);
   return NewHandle(fd, handle, host);
 }
 
@@ -351,7 +357,7 @@ uint16_t DosDelete(const std::string& path) {
   host::Info st;
   if (!host::Stat(host, st)) return MissingError(host);
   if (st.directory || !st.writable) return dos::AccessDenied;
-  RecordFileWritten(path);
+  RecordFileChanging(path, host);
   if (host::Failure failure = host::Remove(host); failure != host::Failure::None) {
     return FromFailure(failure, false);
   }
@@ -366,8 +372,8 @@ uint16_t DosRename(const std::string& from, const std::string& to) {
   if (!host::Stat(source, st)) return MissingError(source);
   // DOS never renames over an existing name (in either folder).
   if (Exists(target) || OnlyInData(to)) return dos::AccessDenied;
-  RecordFileWritten(from);
-  RecordFileWritten(to);
+  RecordFileChanging(from, source);
+  RecordFileChanging(to, target);
   if (host::Failure failure = host::MoveOver(source, target); failure != host::Failure::None) {
     return FromFailure(failure, false);
   }
@@ -385,8 +391,8 @@ uint16_t DosReplace(const std::string& from, const std::string& to) {
   }
   // The host's rename puts the new file in the old one's place in one step: at every moment
   // the target name holds one of the two, whole.
-  RecordFileWritten(from);
-  RecordFileWritten(to);
+  RecordFileChanging(from, source);
+  RecordFileChanging(to, target);
   if (host::Failure failure = host::MoveOver(source, target); failure != host::Failure::None) {
     return FromFailure(failure, false);
   }
@@ -439,7 +445,10 @@ uint16_t DosFindFirst(const std::string& pattern, uint8_t attributeMask, SearchR
       folders.push_back(folder);
     }
   }
-  if (folders.empty()) return dos::PathNotFound;
+  if (folders.empty()) {
+    RecordListing(pattern, attributeMask, {});
+    return dos::PathNotFound;
+  }
   std::string wanted = Upper(namePart);
   struct Found {
     std::string dosName, hostName;
@@ -474,6 +483,9 @@ uint16_t DosFindFirst(const std::string& pattern, uint8_t attributeMask, SearchR
     record.pending.emplace_back(names[i].dosName, attributes);
     record.sizes.push_back(uint32_t(std::min<uint64_t>(st.size, 0x7FFFFFFF)));
   }
+  std::vector<std::string> found;
+  for (const auto& entry : record.pending) found.push_back(entry.first);
+  RecordListing(pattern, attributeMask, found);
   return DosFindNext(record);
 }
 

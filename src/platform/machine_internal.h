@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace machine {
 struct SpeakerEvent;
@@ -31,7 +32,12 @@ void RecordMouse(int x, int y, uint16_t buttons);
 void RecordClose();
 void RecordEnv(const std::string& name, const std::string& value);
 void RecordFileRead(const std::string& dosPath, const std::string& hostPath);
-void RecordFileWritten(const std::string& dosPath);
+// A file the program could not open to read; a listing and the names it found.
+void RecordFileMissing(const std::string& dosPath);
+void RecordListing(const std::string& pattern, uint8_t attributes,
+                   const std::vector<std::string>& names);
+// A file the program is about to change, create, rename or remove (before it does).
+void RecordFileChanging(const std::string& dosPath, const std::string& hostPath);
 // Bytes of physical memory; what lies outside every block from GetMem reads as 80h.
 void ReadPhysicalMemory(uint32_t address, uint8_t* out, uint32_t count);
 

@@ -31,10 +31,10 @@ void AddToValue(int8_t& value, int16_t v) {
 }
 
 void PhysicalAttack(SpecialEntity& target, int16_t power, int16_t def, int16_t life) {
-  ShowMessage("Physical attack  | off | def | life ", 16);
+  ShowMessage("Physical attack  | off | def | life ", MessageNews);
   ShowMessage(
       "         Power***|  " + IntToStr(power) + "  |  " + IntToStr(def) + "  |  " + IntToStr(life),
-      2);
+      MessagePlain);
   const int attackRoll = Random(uint16_t(power));
   const int defenceRoll = Random(uint16_t(def));
   int damage = attackRoll - defenceRoll;
@@ -44,7 +44,7 @@ void PhysicalAttack(SpecialEntity& target, int16_t power, int16_t def, int16_t l
   target.Life = int8_t(newLife);
   ShowMessage("         Result  |  " + IntToStr(attackRoll) + "  |  " + IntToStr(defenceRoll) +
                   "  |  " + IntToStr(newLife),
-              2);
+              MessagePlain);
   if (damage > 0) {
     SoundHit();
   } else {
@@ -54,13 +54,14 @@ void PhysicalAttack(SpecialEntity& target, int16_t power, int16_t def, int16_t l
 
 void MagicalAttack(SpecialEntity& target, int16_t power, int16_t mind) {
   const int m = -power;
-  ShowMessage("Magical attack  | off | def | mind ", 32);
-  ShowMessage("        Power***|  " + IntToStr(m) + "  |  0  |  " + IntToStr(mind), 2);
+  ShowMessage("Magical attack  | off | def | mind ", MessageTitle);
+  ShowMessage("        Power***|  " + IntToStr(m) + "  |  0  |  " + IntToStr(mind), MessagePlain);
   const int roll = Random(uint16_t(m));
   int newMind = mind - roll;
   if (newMind < 0) newMind = 0;
   target.Mind = int8_t(newMind);
-  ShowMessage("        Result  |  " + IntToStr(roll) + "  |  0  |  " + IntToStr(newMind), 2);
+  ShowMessage("        Result  |  " + IntToStr(roll) + "  |  0  |  " + IntToStr(newMind),
+              MessagePlain);
   if (roll > 0) {
     SoundHit();
   } else {
@@ -211,13 +212,14 @@ void ResolveAttack(int16_t& ax, int16_t& ay, int16_t& tx, int16_t& ty) {
     attacker.BlueKeys = int8_t(attacker.BlueKeys + target.BlueKeys);
     attacker.Gold = int16_t(attacker.Gold + target.Gold);
     if (target.Gold > 0) {
-      ShowMessage(attacker.Name.str() + " gained " + IntToStr(target.Gold) + " gold.", 2);
+      ShowMessage(attacker.Name.str() + " gained " + IntToStr(target.Gold) + " gold.",
+                  MessagePlain);
     }
     if (target.Message1.empty() || target.Message1[0] != '-') {
-      ShowMessage(target.Message1, 16);
+      ShowMessage(target.Message1, MessageNews);
     }
     if (target.Message2.empty() || target.Message2[0] != '-') {
-      ShowMessage(target.Message2, 16);
+      ShowMessage(target.Message2, MessageNews);
     }
 
     if (effect[1] > EffectNone) {

@@ -6,9 +6,19 @@
 
 enum class DoorSide : uint8_t { West, North, East, South };
 
+// The keys a mover holds, as the doors ask about them.
+struct DoorKeys {
+  bool red = false;
+  bool blue = false;
+};
+
+// Whether the edge of the cell just decoded (DecodeDoorCell) opens to a mover with these keys:
+// a plain or a secret door to everybody, a red or a blue one to its key. Changes nothing.
+bool DoorEdgeOpens(DoorSide side, DoorKeys keys);
+
 // Called by CanStep right after it decoded the cell that owns the crossed edge (the mover's
 // own cell for west and north, its east or south neighbour for east and south). The mover is
-// the entity in (fromX, fromY). With act > 0 a locked door is unlocked with the mover's key,
-// for good, and the door messages and sounds are given; with act <= 0 a locked door is closed
-// whatever keys the mover carries. True when the mover may cross.
-bool PassDoorEdge(DoorSide side, int16_t fromX, int16_t fromY, int16_t act);
+// the entity in (fromX, fromY). With unlock a locked door opens to the mover's key, for good
+// (it becomes a plain door), and the door messages and sounds are given; without it a locked
+// door is closed whatever keys the mover carries. True when the mover may cross.
+bool PassDoorEdge(DoorSide side, int16_t fromX, int16_t fromY, bool unlock);

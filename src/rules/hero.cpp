@@ -1,5 +1,7 @@
 #include "rules/hero.h"
 
+#include <cstring>
+#include <optional>
 #include <string>
 
 #include "board/board.h"
@@ -50,7 +52,7 @@ bool Direction(uint8_t key, int16_t& dx, int16_t& dy) {
 
 void Screenshot() {
   TakeScreenshot();
-  ShowMessage("Screenshot saved to file.", 2);
+  ShowMessage("Screenshot saved to file.", MessagePlain);
 }
 
 // Weapon heroes shop in the armoury, magic users in the library.
@@ -98,47 +100,74 @@ uint8_t TargetEntity() {
 
 void NoticeTrap() {
   if (CurrentEntity == TrapSpotter && Entities[TargetEntity()].Effect[1] == EffectTrap) {
-    ShowMessage("You notice a trap mechanism on the target.", 2);
+    ShowMessage("You notice a trap mechanism on the target.", MessagePlain);
   }
 }
 
 }  // namespace
 
-bool CanStep(int16_t fromX, int16_t fromY, int16_t toX, int16_t toY, int16_t needSeen,
-             int16_t needEmpty, int16_t act) {
-  if (!OnBoard(toX, toY)) return false;
-  if (needSeen == 1 && CellOf(SeenLayer, toX, toY) == 0) return false;
-  if (needEmpty == 1 && CellOf(SpecialLayer, toX, toY) != 0) return false;
-  if (CellOf(FloorLayer, fromX, fromY) == CellOf(FloorLayer, toX, toY)) return true;
+namespace {
 
-  // Across an area border only through a door. The three decodes run in this order whatever
-  // the direction; each door test reads the bits of the decode just before it.
+// Across an area border only through a door. The three decodes run in this order whatever the
+// direction; each door test reads the bits of the decode just before it.
+template <typename Pass>
+bool CrossesBorder(int16_t fromX, int16_t fromY, int16_t toX, int16_t toY, Pass pass) {
   DecodeDoorCell(uint8_t(fromX), uint8_t(fromY));
-  if (toX < fromX && DoorLowBitCount > 0 && PassDoorEdge(DoorSide::West, fromX, fromY, act)) {
-    return true;
-  }
-  if (toY < fromY && DoorHighBitCount > 0 && PassDoorEdge(DoorSide::North, fromX, fromY, act)) {
-    return true;
-  }
+  if (toX < fromX && DoorLowBitCount > 0 && pass(DoorSide::West)) return true;
+  if (toY < fromY && DoorHighBitCount > 0 && pass(DoorSide::North)) return true;
   DecodeDoorCell(uint8_t(fromX + 1), uint8_t(fromY));
-  if (toX > fromX && DoorLowBitCount > 0 && PassDoorEdge(DoorSide::East, fromX, fromY, act)) {
-    return true;
-  }
+  if (toX > fromX && DoorLowBitCount > 0 && pass(DoorSide::East)) return true;
   DecodeDoorCell(uint8_t(fromX), uint8_t(fromY + 1));
-  if (toY > fromY && DoorHighBitCount > 0 && PassDoorEdge(DoorSide::South, fromX, fromY, act)) {
-    return true;
-  }
+  if (toY > fromY && DoorHighBitCount > 0 && pass(DoorSide::South)) return true;
   return false;
 }
 
+// The tests of the destination and of the floor: false when the step is refused, true when it
+// stays inside one area; otherwise the doors decide.
+std::optional<bool> DestinationDecides(int16_t fromX, int16_t fromY, int16_t toX, int16_t toY,
+                                       StepRule rule) {
+  if (!OnBoard(toX, toY)) return false;
+  if (rule.seen && CellOf(SeenLayer, toX, toY) == 0) return false;
+  if (rule.empty && CellOf(SpecialLayer, toX, toY) != 0) return false;
+  if (CellOf(FloorLayer, fromX, fromY) == CellOf(FloorLayer, toX, toY)) return true;
+  return std::nullopt;
+}
+
+}  // namespace
+
+bool CanStep(int16_t fromX, int16_t fromY, int16_t toX, int16_t toY, StepRule rule) {
+  if (const std::optional<bool> decided = DestinationDecides(fromX, fromY, toX, toY, rule)) {
+    return *decided;
+  }
+  return CrossesBorder(fromX, fromY, toX, toY, [&](DoorSide side) {
+    return PassDoorEdge(side, fromX, fromY, rule.unlock);
+  });
+}
+
+bool CouldStep(int16_t fromX, int16_t fromY, int16_t toX, int16_t toY, StepRule rule,
+               DoorKeys keys) {
+  if (const std::optional<bool> decided = DestinationDecides(fromX, fromY, toX, toY, rule)) {
+    return *decided;
+  }
+  uint8_t bits[9];
+  std::memcpy(bits, DoorBits, sizeof bits);
+  const uint8_t low = DoorLowBitCount, high = DoorHighBitCount;
+  const bool can = CrossesBorder(fromX, fromY, toX, toY,
+                                 [&](DoorSide side) { return DoorEdgeOpens(side, keys); });
+  std::memcpy(DoorBits, bits, sizeof bits);
+  DoorLowBitCount = low;
+  DoorHighBitCount = high;
+  return can;
+}
+
 bool IsTarget(int16_t fromX, int16_t fromY, int16_t toX, int16_t toY) {
-  if (!CanStep(fromX, fromY, toX, toY, 1, 0, 0)) return false;
+  if (!CanStep(fromX, fromY, toX, toY, {.seen = true})) return false;
   uint8_t e = CellOf(SpecialLayer, toX, toY);
   return e != 0 && Entities[e].Kind < KindScenery;
 }
 
 bool IsEnemy(int16_t fromX, int16_t fromY, int16_t toX, int16_t toY) {
-  if (!CanStep(fromX, fromY, toX, toY, 1, 0, 0)) return false;
+  if (!CanStep(fromX, fromY, toX, toY, {.seen = true})) return false;
   uint8_t e = CellOf(SpecialLayer, toX, toY);
   return e != 0 && Entities[e].Kind != KindAt(fromX, fromY);
 }
@@ -156,12 +185,12 @@ void ChooseTarget(int16_t& x, int16_t& y, int16_t& mode) {
 
   if (g_targetX == NoTarget) {
     LastKey = KeyBackspace;
-    ShowMessage("No targets...", 5);
+    ShowMessage("No targets...", MessageNote);
     pulse.lastTime = NeverPulse;
   } else {
     FrameCell(g_targetX, g_targetY, 23);
     DrawStatusPanel(TargetEntity(), 16, PanelX, PanelY);
-    ShowMessage("Choose your target...", 2);
+    ShowMessage("Choose your target...", MessagePlain);
     NoticeTrap();
   }
 
@@ -203,7 +232,7 @@ void HeroTurn(int16_t x, int16_t y) {
   DrawStatusPanel(CurrentEntity, 32, PanelX, PanelY);
   SpecialEntity& hero = Entities[CurrentEntity];
   int16_t movesLeft = hero.Walk;
-  ShowMessage(hero.Name.str() + " make your move...", 2);
+  ShowMessage(hero.Name.str() + " make your move...", MessagePlain);
   LastKey = 0;
   int16_t attackMode = 0;
   Pulse pulse = BluePulse;
@@ -218,10 +247,11 @@ void HeroTurn(int16_t x, int16_t y) {
     if (Direction(LastKey, dx, dy)) {
       const int16_t nx = int16_t(x + dx), ny = int16_t(y + dy);
       const int16_t jx = int16_t(nx + dx), jy = int16_t(ny + dy);
-      if (CanStep(x, y, nx, ny, 0, 1, 1) && movesLeft > 0) {
+      if (CanStep(x, y, nx, ny, {.empty = true, .unlock = true}) && movesLeft > 0) {
         x = nx;
         y = ny;
-      } else if (CanStep(x, y, nx, ny, 0, 0, 1) && CanStep(nx, ny, jx, jy, 0, 1, 1) &&
+      } else if (CanStep(x, y, nx, ny, {.unlock = true}) &&
+                 CanStep(nx, ny, jx, jy, {.empty = true, .unlock = true}) &&
                  KindAt(nx, ny) == KindHero && movesLeft > 1) {
         // The jump over a fellow hero; the step below takes the second move.
         x = jx;

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "rules/doors.h"
+
 // The last key code read; 8 (Backspace) ends the hero's turn.
 extern uint8_t LastKey;
 
@@ -14,12 +16,23 @@ void ResetHeroState();
 // The turn of hero CurrentEntity, who stands in (x, y).
 void HeroTurn(int16_t x, int16_t y);
 
-// May the entity in (fromX, fromY) step to its neighbour (toX, toY)? needSeen = 1: the
-// destination must have been seen; needEmpty = 1: it must hold no entity; act > 0: locked
-// doors may be unlocked with keys, with their messages; act = 0: a pure test. A step inside
-// one floor area is always free; a step across a border needs a door on the crossed edge.
-bool CanStep(int16_t fromX, int16_t fromY, int16_t toX, int16_t toY, int16_t needSeen,
-             int16_t needEmpty, int16_t act);
+// What a step test asks of the destination, and whether it acts on a locked door.
+struct StepRule {
+  bool seen = false;    // the destination must have been seen
+  bool empty = false;   // it must hold no entity
+  bool unlock = false;  // a locked door opens to the mover's key (DoorAct::Unlock)
+};
+
+// May the entity in (fromX, fromY) step to its neighbour (toX, toY)? A step inside one floor
+// area is always free; a step across a border needs a door on the crossed edge that opens
+// (rules/doors.h PassDoorEdge). Without rule.unlock it is a pure test, and a locked door is
+// closed whatever keys the mover carries.
+bool CanStep(int16_t fromX, int16_t fromY, int16_t toX, int16_t toY, StepRule rule);
+// The same test asked for a mover who holds these keys, acting on nothing: the door stays as
+// it is, nothing is shown or heard, and the decoded door bits are left as they were. The quest
+// checker and the playtester ask it.
+bool CouldStep(int16_t fromX, int16_t fromY, int16_t toX, int16_t toY, StepRule rule,
+               DoorKeys keys);
 // The neighbour holds an entity that can be acted on (any kind but scenery), through no locked
 // door.
 bool IsTarget(int16_t fromX, int16_t fromY, int16_t toX, int16_t toY);

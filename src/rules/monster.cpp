@@ -215,14 +215,14 @@ void MonsterTurn(int16_t x, int16_t y) {
   if (MonsterAiLevel >= best && best > 0 && best < Unreached) {
     DrawStatusPanel(CurrentEntity, 16, 682, 68);
     int16_t remaining = Distance(x, y);
-    ShowMessage(monster.Name.str() + " is making his move.", 5);
+    ShowMessage(monster.Name.str() + " is making his move.", MessageNote);
     do {
       const int16_t oldX = x;
       const int16_t oldY = y;
       for (int k = 0; k < 4; ++k) {
         const int16_t nx = int16_t(x + StepX[k]);
         const int16_t ny = int16_t(y + StepY[k]);
-        if (CanStep(x, y, nx, ny, 1, 1, 0) && Distance(nx, ny) == remaining) {
+        if (CanStep(x, y, nx, ny, {.seen = true, .empty = true}) && Distance(nx, ny) == remaining) {
           x = nx;
           y = ny;
         }
@@ -242,7 +242,7 @@ void MonsterTurn(int16_t x, int16_t y) {
         for (int k = 0; k < 4; ++k) {
           int16_t nx = int16_t(x + StepX[k]);
           int16_t ny = int16_t(y + StepY[k]);
-          if (CanStep(x, y, nx, ny, 1, 0, 1) && Distance(nx, ny) == 0) {
+          if (CanStep(x, y, nx, ny, {.seen = true, .unlock = true}) && Distance(nx, ny) == 0) {
             ResolveAttack(x, y, nx, ny);
           }
         }

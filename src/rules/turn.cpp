@@ -60,7 +60,7 @@ void PlayQuest() {
   }
   ShowBriefing(true);
   WaitKey();
-  ShowMessage("", 2);
+  ShowMessage("", MessagePlain);
   QuestEndState = QuestRunning;
 
   // The first turn goes to hero 1, 2, 3 or 4; the numbers then follow each other up to 98.

@@ -33,13 +33,38 @@ void DrawTitleScreen() {
   UseInterfacePalette();
   DrawPanel(8, 8, 664, 489, SkinImage, ListFrame, 3);
   DrawPanel(674, 60, 791, 282, SkinImage, ListBackground, 4);
-  for (int i = 0; i < 5; ++i) ShowMessage("", 1);
-  ShowMessage("Welcome to kryptwalk V1.11.", 2);
+  for (int i = 0; i < 5; ++i) ShowMessage("", MessageClear);
+  ShowMessage("Welcome to kryptwalk V1.11.", MessagePlain);
   ScreenOn();
   RedrawTitle = false;
 }
 
 }  // namespace
+
+// The library's picker. The recovery of interrupted saves comes before the listing, and the
+// quest loaded before is forgotten first, so that a cancelled pick starts nothing.
+void ReadQuest() {
+  ForgetQuest();
+  QuestNames[1] = "";
+  RecoverInterruptedSaves();
+  ListQuests("QUESTS\\*.qst");
+  for (int i = 1; i <= 99; ++i) {
+    // The name without its extension.
+    std::string name = QuestNames[i].str().substr(0, 8);
+    for (size_t position = 1; position <= 8; ++position) {
+      if (position <= name.size() && name[position - 1] == '.') name.erase(position - 1, 7);
+    }
+    QuestNames[i] = name;
+  }
+  if (QuestNames[1].empty()) {
+    MessageBox(30, 340, "Error: No maps found in dir.", "", "", "", "", 0);
+    return;
+  }
+  uint8_t choice = 0;
+  Picker(40, 340, 5, "QUEST LIBRARY:", QuestNames, choice, 0);
+  if (choice == 0) return;
+  LoadQuest(QuestNames[choice].str());
+}
 
 void MainMenu() {
   RedrawTitle = true;
@@ -140,39 +165,41 @@ void GameMenu() {
 }
 
 void ShowGameKeys() {
-  ShowMessage("Keyboard layout:", 32);
-  ShowMessage(" arrows = move", 2);
-  ShowMessage(" enter = attack", 2);
-  ShowMessage(" backsp = cancel/skip", 2);
-  ShowMessage(" s = screenshot", 2);
-  ShowMessage(" space = armoury/library menu             esc = menu", 2);
+  ShowMessage("Keyboard layout:", MessageTitle);
+  ShowMessage(" arrows = move", MessagePlain);
+  ShowMessage(" enter = attack", MessagePlain);
+  ShowMessage(" backsp = cancel/skip", MessagePlain);
+  ShowMessage(" s = screenshot", MessagePlain);
+  ShowMessage(" space = armoury/library menu             esc = menu", MessagePlain);
 }
 
 void ShowEditorKeys() {
-  ShowMessage("Keyboard layout:", 32);
-  ShowMessage(" arrows,mouse = move over map    * * *  r = redraw screen", 2);
-  ShowMessage(" enter  = apply selected to map      *  e = take eyedropper sample", 2);
-  ShowMessage(" backsp = delete special entity      *   s = save screenshot", 2);
+  ShowMessage("Keyboard layout:", MessageTitle);
+  ShowMessage(" arrows,mouse = move over map    * * *  r = redraw screen", MessagePlain);
+  ShowMessage(" enter  = apply selected to map      *  e = take eyedropper sample", MessagePlain);
+  ShowMessage(" backsp = delete special entity      *   s = save screenshot", MessagePlain);
   ShowMessage(" 2,4,6,8 = toggle doors (use numpad) *   b = put invisible block     d = del all",
-              2);
-  ShowMessage(" pgup,pgdn,home,end = browse selected * m = mark blocked cells *  * esc = menu", 2);
+              MessagePlain);
+  ShowMessage(" pgup,pgdn,home,end = browse selected * m = mark blocked cells *  * esc = menu",
+              MessagePlain);
 }
 
 void ShowBriefing(bool withPrompt) {
-  ShowMessage("Briefing: " + QuestTitle.str(), 32);
-  for (int j = 1; j <= 4; ++j) ShowMessage(" " + Briefing[j].str(), 2);
+  ShowMessage("Briefing: " + QuestTitle.str(), MessageTitle);
+  for (int j = 1; j <= 4; ++j) ShowMessage(" " + Briefing[j].str(), MessagePlain);
   if (withPrompt) {
-    ShowMessage("(By " + QuestAuthor.str() + ") Press any key to start...", 5);
+    ShowMessage("(By " + QuestAuthor.str() + ") Press any key to start...", MessageNote);
   } else {
-    ShowMessage("(By " + QuestAuthor.str() + ")", 5);
+    ShowMessage("(By " + QuestAuthor.str() + ")", MessageNote);
   }
 }
 
 void ShowProgramInfo() {
-  ShowMessage("Program information:", 32);
-  ShowMessage(" Kryptwalk V1.11 (2026) by JB & KW, a dungeon board game with a quest editor.", 2);
-  ShowMessage(" Built anew for today's desktops from the rules of the DOS original.", 2);
-  ShowMessage(" Share it freely; change nothing but the quest files.", 2);
-  ShowMessage(" ", 2);
-  ShowMessage(" Write to the makers: kryptwalk@example.org", 2);
+  ShowMessage("Program information:", MessageTitle);
+  ShowMessage(" Kryptwalk V1.11 (2026) by JB & KW, a dungeon board game with a quest editor.",
+              MessagePlain);
+  ShowMessage(" Built anew for today's desktops from the rules of the DOS original.", MessagePlain);
+  ShowMessage(" Share it freely; change nothing but the quest files.", MessagePlain);
+  ShowMessage(" ", MessagePlain);
+  ShowMessage(" Write to the makers: kryptwalk@example.org", MessagePlain);
 }

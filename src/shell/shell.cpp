@@ -4,6 +4,7 @@
 
 #include "board/board.h"
 #include "board/quest_reader.h"
+#include "board/report.h"
 #include "console/console.h"
 #include "console/runtime.h"
 #include "editor/editor.h"
@@ -16,6 +17,7 @@
 #include "sound/sound.h"
 #include "ui/toolkit.h"
 #include "view/cells.h"
+#include "view/sepia.h"
 #include "view/status.h"
 
 namespace {
@@ -120,16 +122,18 @@ void LoadPicture(const std::string& name, PictureSlot& slot) {
 void LoadGamePictures() {
   LoadPicture("GRAPHICS\\GUI1", GuiPicture);
   for (int k = 1; k <= 2; ++k) LoadPicture("GRAPHICS\\BKG" + IntToStr(k), Pictures[k]);
-  for (int k = 1; k <= 24; ++k) LoadPicture("GRAPHICS\\FLR" + TwoDigits(k), Pictures[k + 2]);
+  for (int k = 1; k <= FloorKinds; ++k) {
+    LoadPicture("GRAPHICS\\FLR" + TwoDigits(k), Pictures[FloorPictureSlot + k]);
+  }
   for (int k = 1; k <= HighestPicture; ++k)
-    LoadPicture("GRAPHICS\\SPC" + TwoDigits(k), Pictures[k + 26]);
+    LoadPicture("GRAPHICS\\SPC" + TwoDigits(k), Pictures[EntityPictureSlot + k]);
 }
 
 void ReleaseGamePictures() {
   ReleasePicture(GuiPicture, false);
   if (GuiPicture.palette) FreeMem(GuiPicture.palette, PaletteBytes);
   GuiPicture.palette = nullptr;
-  for (int k = 1; k <= 68; ++k) ReleasePicture(Pictures[k], true);
+  for (int k = 1; k <= PictureSlots; ++k) ReleasePicture(Pictures[k], true);
 }
 
 void DrawMainScreen() {
@@ -156,6 +160,7 @@ void ResetGameState() {
   ResetStatusState();
   ResetHeroState();
   ResetEditorState();
+  BoardReportSink = ShowMessage;
   g_soundStarted = false;
 }
 

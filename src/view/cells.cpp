@@ -108,13 +108,21 @@ size_t TileSlot(const uint8_t* image, const uint8_t* palette, int shade, int ori
 
 // Copies n bytes, 16 at a time where it can: the rows and palettes copied here are short, where
 // a call of memcpy costs more than the copy.
-using Bytes16 = uint8_t __attribute__((vector_size(16), aligned(1), may_alias));
+// The blocks are loaded and stored through memcpy of 16 bytes, which compilers make one
+// unaligned move: rows and palettes lie anywhere.
+using Bytes16 = uint8_t __attribute__((vector_size(16)));
+inline Bytes16 Load16(const void* from) {
+  Bytes16 v;
+  std::memcpy(&v, from, sizeof v);
+  return v;
+}
+inline void Store16(void* to, Bytes16 v) {
+  std::memcpy(to, &v, sizeof v);
+}
 inline void CopyShort(void* to, const void* from, size_t n) {
   auto* d = static_cast<uint8_t*>(to);
   const auto* s = static_cast<const uint8_t*>(from);
-  for (; n >= 16; n -= 16, d += 16, s += 16) {
-    *reinterpret_cast<Bytes16*>(d) = *reinterpret_cast<const Bytes16*>(s);
-  }
+  for (; n >= 16; n -= 16, d += 16, s += 16) Store16(d, Load16(s));
   for (; n > 0; --n) *d++ = *s++;
 }
 
@@ -136,10 +144,8 @@ bool UseTilePalette(const ConvertedTile& t, const uint8_t* palette) {
     // Four blocks at a time, each into a difference of its own.
     for (size_t b = 0; b < 4; ++b) {
       const size_t at = k + 16 * b;
-      differs[b] |= *reinterpret_cast<const Bytes16*>(palette + at) ^
-                    *reinterpret_cast<const Bytes16*>(t.paletteBytes + at);
-      *reinterpret_cast<Bytes16*>(DrawingPalette + at) =
-          *reinterpret_cast<const Bytes16*>(t.shaded + at);
+      differs[b] |= Load16(palette + at) ^ Load16(t.paletteBytes + at);
+      Store16(DrawingPalette + at, Load16(t.shaded + at));
     }
   }
   const Bytes16 all = differs[0] | differs[1] | differs[2] | differs[3];
@@ -235,9 +241,9 @@ bool DrawConvertedTile(const ConvertedTile& t, int px, int py, int shadow) {
     for (int v = 0; v < height; ++v, in += width) {
       auto* to = reinterpret_cast<uint8_t*>(origin + size_t(v) * pitch);
       const auto* from = reinterpret_cast<const uint8_t*>(in);
-      *reinterpret_cast<Bytes16*>(to) = *reinterpret_cast<const Bytes16*>(from);
-      *reinterpret_cast<Bytes16*>(to + 16) = *reinterpret_cast<const Bytes16*>(from + 16);
-      *reinterpret_cast<Bytes16*>(to + 32) = *reinterpret_cast<const Bytes16*>(from + 32);
+      Store16(to, Load16(from));
+      Store16(to + 16, Load16(from + 16));
+      Store16(to + 32, Load16(from + 32));
     }
   } else if (t.key > 255) {
     for (int v = 0; v < height; ++v, in += width) {

@@ -26,8 +26,6 @@ void FillCell(int16_t x, int16_t y, uint8_t colour);
 // Copies the palette of the skin picture into the drawing palette, as every drawing of lines,
 // frames and texts starts; nothing before the skin is loaded.
 void UseInterfacePalette();
-// Tints a palette (PaletteBytes) in place.
-void SepiaPalette(uint8_t* palette);
 // Every pixel of the image becomes a scale x scale square.
 void DrawScaledImage(int16_t px, int16_t py, const uint8_t* image, uint8_t scale);
 

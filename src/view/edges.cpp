@@ -51,5 +51,5 @@ void DrawCellEdges(int16_t x, int16_t y, int16_t walls) {
   }
   if (searching) count += DoorBits[8];
 
-  if (count > 0) ShowMessage("You notice suspicious grooves in a wall.", 2);
+  if (count > 0) ShowMessage("You notice suspicious grooves in a wall.", MessagePlain);
 }

@@ -1,7 +1,8 @@
 // The old-photograph tint of palettes and the enlarged drawing of small pictures.
-#include "view/cells.h"
+#include "view/sepia.h"
 
 #include "gfx/video.h"
+#include "view/cells.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include "gfx/video.h"
 #include "ui/toolkit.h"
 #include "view/cells.h"
+#include "view/sepia.h"
 
 PString<80> MessageLines[8];
 uint8_t MessageColours[8];
@@ -73,7 +74,7 @@ void DrawStatusPanel(int16_t e, uint8_t nameColour, int16_t px, int16_t py) {
   // The portrait in old-photograph brown; a picture number outside 1 to HighestPicture shows
   // none.
   if (entity.Picture < 1 || entity.Picture > HighestPicture) return;
-  const PictureSlot& picture = Pictures[entity.Picture + 26];
+  const PictureSlot& picture = Pictures[EntityPictureSlot + entity.Picture];
   if (picture.image == nullptr || picture.palette == nullptr) return;
   UsePalette(picture.palette);
   SepiaPalette(DrawingPalette);

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "board/report.h"
 #include "console/pstring.h"
 
 // Lines 1 to 6 are shown, 1 the oldest; 7 takes each new message before the area scrolls.

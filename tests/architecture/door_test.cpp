@@ -19,13 +19,14 @@ struct Include {
   std::string header;
 };
 
-std::vector<Include> IncludesOfTheGame() {
+// Every include of src/, the machine's own folder too when withMachine.
+std::vector<Include> IncludesOf(bool withMachine) {
   const fs::path src = fs::path(KW_SOURCE_DIR) / "src";
   const std::regex include(R"(^\s*#\s*include\s*[<"]([^>"]+)[>"])");
   std::vector<Include> out;
   for (const auto& entry : fs::recursive_directory_iterator(src)) {
     const fs::path relative = fs::relative(entry.path(), src);
-    if (*relative.begin() == "platform") continue;
+    if (!withMachine && *relative.begin() == "platform") continue;
     const std::string ext = entry.path().extension().string();
     if (ext != ".h" && ext != ".cpp") continue;
     std::ifstream in(entry.path());
@@ -36,6 +37,10 @@ std::vector<Include> IncludesOfTheGame() {
     }
   }
   return out;
+}
+
+std::vector<Include> IncludesOfTheGame() {
+  return IncludesOf(false);
 }
 
 bool IsDriverSource(const std::string& file) {
@@ -58,6 +63,30 @@ TEST(DoorTest, OnlyTheDriversReachTheMachineAndNothingButTheMachineTheHost) {
     if (i.header.starts_with("platform/")) {
       EXPECT_TRUE(IsDriverSource(i.file)) << where;
     }
+  }
+}
+
+// The program is built from src/ alone: the tools use the game, never the other way round.
+TEST(DoorTest, NothingInTheProgramIncludesATool) {
+  std::vector<std::string> tools;
+  for (const auto& entry : fs::directory_iterator(fs::path(KW_SOURCE_DIR) / "tools")) {
+    if (entry.is_directory()) tools.push_back(entry.path().filename().string() + "/");
+  }
+  ASSERT_FALSE(tools.empty());
+  for (const Include& i : IncludesOf(true)) {
+    for (const std::string& t : tools) {
+      EXPECT_FALSE(i.header.starts_with(t)) << i.file << ":" << i.line << " includes " << i.header;
+    }
+  }
+}
+
+// The board is the game state and its files: it shows nothing itself (its reports go through
+// the sink the shell installs), so it includes only its own headers and the drivers' console.
+TEST(DoorTest, TheBoardShowsNothingItself) {
+  for (const Include& i : IncludesOfTheGame()) {
+    if (!i.file.starts_with("board/") || i.header.find('/') == std::string::npos) continue;
+    EXPECT_TRUE(i.header.starts_with("board/") || i.header.starts_with("console/"))
+        << i.file << ":" << i.line << " includes " << i.header;
   }
 }
 

@@ -42,8 +42,10 @@ class PlacementTest : public MachineTest {
     BuildGeometryTables();
     InitEntityDefaults();
     Load("GRAPHICS\\GUI1", GuiPicture);
-    for (int n = 1; n <= 24; ++n) Load("GRAPHICS\\FLR" + Two(n), Pictures[n + 2]);
-    for (int n = 1; n <= HighestPicture; ++n) Load("GRAPHICS\\SPC" + Two(n), Pictures[n + 26]);
+    for (int n = 1; n <= FloorKinds; ++n)
+      Load("GRAPHICS\\FLR" + Two(n), Pictures[FloorPictureSlot + n]);
+    for (int n = 1; n <= HighestPicture; ++n)
+      Load("GRAPHICS\\SPC" + Two(n), Pictures[EntityPictureSlot + n]);
     for (auto& row : FloorLayer) row = 2;
     for (auto& cell : DoorLayer) cell = 0;
     for (auto& cell : SpecialLayer) cell = 0;

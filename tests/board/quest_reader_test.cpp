@@ -5,6 +5,7 @@
 
 #include "board/board.h"
 #include "board/quest_support.h"
+#include "shell/menus.h"
 
 namespace {
 

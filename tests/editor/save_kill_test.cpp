@@ -267,4 +267,77 @@ TEST_F(SaveKillTest, AKillAtARandomMomentLeavesTheQuestWhole) {
   EXPECT_GT(interrupted, Kills / 2);
 }
 
+// A recorded session keeps the quest's bytes beside its recording before its save replaces
+// it. Killed at any file call of that keeping, the kept copy is whole or absent, and once the
+// quest has changed the recording names its kept copy: a replay of what was left always finds
+// the quest as the session read it.
+TEST_F(SaveKillTest, AKillWhileAQuestIsKeptForTheRecordingLeavesAReplayableRecording) {
+  Reset();
+  const std::string save = Script("save.txt", OpenEditor + PaintAndSave + LeaveEditor);
+  const std::string recording = (folder_ / "session.rec").string();
+  const std::string kept = (folder_ / "session.rec.kept" / "QUESTS" / "01TUTOR.QST").string();
+  std::vector<std::string> recorded = ReplayArguments(save);
+  recorded.insert(recorded.end(), {"--record", recording});
+  const std::string trace = (folder_ / "trace.txt").string();
+  std::vector<std::string> traced = {"strace", "-o", trace, "-e",
+                                     "trace=%file,%desc,fsync,fdatasync"};
+  traced.insert(traced.end(), recorded.begin(), recorded.end());
+  ASSERT_EQ(std::system(Command(traced).c_str()) >> 8, 3);
+  ASSERT_EQ(ReadWhole(kept), old_);
+
+  // The calls from the first look at the quest's kept copy to the sync of the recording's line
+  // that names it, and twenty more of the save.
+  std::vector<Call> all;
+  std::map<std::string, int> counts;
+  std::istringstream in(ReadWhole(trace));
+  size_t first = std::string::npos, last = 0;
+  for (std::string line; std::getline(in, line);) {
+    size_t paren = line.find('(');
+    if (paren == std::string::npos || line.starts_with("+++") || line.starts_with("---")) continue;
+    std::string name = line.substr(0, paren);
+    all.push_back({name, ++counts[name], line});
+    if (line.find(".kept/QUESTS/01TUTOR.QST") != std::string::npos) {
+      first = std::min(first, all.size() - 1);
+      last = all.size() - 1;
+    }
+  }
+  ASSERT_NE(first, std::string::npos);
+  while (last + 1 < all.size() && all[last].name != "fdatasync") ++last;
+  // And on into the save that follows, where the quest changes.
+  last = std::min(all.size() - 1, last + 20);
+  ASSERT_GE(last - first, 25u);
+
+  int replayed = 0;
+  for (size_t i = first; i <= last; ++i) {
+    const Call& call = all[i];
+    Reset();
+    fs::remove_all(folder_ / "session.rec.kept");
+    std::vector<std::string> killed = {
+        "strace",
+        "-o",
+        "/dev/null",
+        "-e",
+        "trace=" + call.name,
+        "-e",
+        "inject=" + call.name + ":signal=KILL:when=" + std::to_string(call.number)};
+    killed.insert(killed.end(), recorded.begin(), recorded.end());
+    ASSERT_EQ(std::system(Command(killed).c_str()) >> 8, 128 + SIGKILL) << call.line;
+    const std::string copy = ReadWhole(kept);
+    EXPECT_TRUE(copy.empty() || copy == old_) << "killed at " << call.line;
+    const std::string text = ReadWhole(recording);
+    const bool named = text.find("\nkept QUESTS\\\\01TUTOR.QST ") != std::string::npos;
+    EXPECT_TRUE(!named || copy == old_) << "killed at " << call.line;
+    if (ReadWhole((folder_ / "QUESTS" / "01TUTOR.QST").string()) != old_) {
+      EXPECT_TRUE(named) << "the quest changed before its kept copy was named: " << call.line;
+    }
+    if (named) {
+      EXPECT_NE(RunReplay({"--recording", recording, "--dir", folder_.string()}).status, 2)
+          << "killed at " << call.line;
+      ++replayed;
+    }
+  }
+  std::printf("kills at %zu file calls of keeping a quest: %d left a recording that names it\n",
+              last - first + 1, replayed);
+}
+
 }  // namespace

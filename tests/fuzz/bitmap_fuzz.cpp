@@ -13,6 +13,7 @@
 #include "shell/shell.h"
 #include "ui/toolkit.h"
 #include "view/cells.h"
+#include "view/sepia.h"
 #include "view/status.h"
 
 namespace {

@@ -217,6 +217,49 @@ TEST(RecordingTest, ADamagedRecordingIsNamedByItsLine) {
             "the recording was made by Kryptwalk 1.0, this is 1.11: it would not play the same");
 }
 
+// Where a left session goes on: before the close that ended it (one nobody was asked about),
+// else after its last whole line; a torn last line is left out, and a session that ended by
+// the program's own end has nothing to continue.
+TEST(RecordingTest, ALeftSessionGoesOnFromItsLastWholeEvent) {
+  const std::string head = "kryptwalk recording 1\nversion 1.11\nboot 100\n";
+  const std::string play =
+      "dir 00 QUESTS\\\\*.QST A.QST B\\x20C.QST\nnofile QUESTS\\\\N.QST\n"
+      "2 t 5000\n0 k 1c0d\n";
+  const struct {
+    const char* what;
+    std::string tail;
+    std::string kept;  // empty: nothing to continue
+  } cases[] = {
+      {"killed", "3 k 4800\n", head + play + "3 k 4800\n"},
+      {"killed while writing", "3 k 48", head + play},
+      {"closed in play", "3 c\n0 k 0000\n9 t 100\nend 0 4\n", head + play},
+      {"closed in the editor, asked", "3 c g\n0 k 1579\nend 0 4\n", ""},
+      {"asked, not left, killed", "3 c g\n1 k 3100\n", head + play + "3 c g\n1 k 3100\n"},
+      {"ended by EXIT", "end 0 3\n", ""},
+      {"continued before", "continued\n2 k 4800\n", head + play + "continued\n2 k 4800\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string text = head + play + c.tail;
+    machine::SessionRecording rec;
+    std::string error;
+    ASSERT_TRUE(machine::ParseRecording(text, rec, error)) << error;
+    size_t keep = 0;
+    EXPECT_EQ(machine::ContinuePoint(rec, keep, error), !c.kept.empty()) << error;
+    if (c.kept.empty()) {
+      EXPECT_NE(error.find("nothing to continue"), std::string::npos);
+      continue;
+    }
+    EXPECT_EQ(text.substr(0, keep), c.kept);
+    machine::SessionRecording cut;
+    ASSERT_TRUE(machine::ParseRecording(text.substr(0, keep), cut, error)) << error;
+    ASSERT_EQ(cut.listings.size(), 1u);
+    EXPECT_EQ(cut.listings[0].names, (std::vector<std::string>{"A.QST", "B C.QST"}));
+    EXPECT_EQ(cut.missing, std::vector<std::string>{"QUESTS\\N.QST"});
+    EXPECT_EQ(cut.lastClock, 5000u);
+  }
+}
+
 // What the player does is on the disk as soon as it is recorded: a program stopped dead while
 // it waits for the next key leaves a recording that holds every key, click and close so far.
 using RecordingFileTest = FolderTest;

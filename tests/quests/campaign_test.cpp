@@ -26,10 +26,16 @@ struct Campaign {
   // A dump the script takes on the way, and a message line it must hold then ("" for none).
   const char* stepDump;
   const char* stepMessage;
+  // The script's name when it is not the quest's own: another way to win the same quest.
+  const char* script = "";
 };
 
+std::string ScriptName(const Campaign& c) {
+  return *c.script ? c.script : c.quest;
+}
+
 void PrintTo(const Campaign& c, std::ostream* out) {
-  *out << c.quest;
+  *out << ScriptName(c);
 }
 
 class CampaignTest : public FolderTest, public ::testing::WithParamInterface<Campaign> {
@@ -58,7 +64,7 @@ class CampaignTest : public FolderTest, public ::testing::WithParamInterface<Cam
 
 TEST_P(CampaignTest, TheScriptWinsTheQuest) {
   const Campaign& c = GetParam();
-  const ReplayResult result = Play(c.quest, c.clock);
+  const ReplayResult result = Play(c.quest, c.clock, c.script);
   ASSERT_EQ(result.status, 0) << result.output;
 
   // The moment of victory: the end box stands on the screen.
@@ -91,21 +97,55 @@ TEST_F(CampaignTest, ACarelessPartyLosesTheCrypt) {
   }
 }
 
-// The Glacier heart stands in a niche that a hero enters on purpose; touching it loses the quest
-// at once, with the heroes still standing and monsters left.
-TEST_F(CampaignTest, TouchingTheGlacierHeartLosesTheFrostHalls) {
-  const ReplayResult result = Play("07ICEHAL", "09:30:00.00", "07ICEHAL_heart");
+// The forge's briefing says cups burn; a party that drinks from the cup of embers in the captive
+// smith's cell, one after the other, is lost before it meets a monster, and the cup says why.
+TEST_F(CampaignTest, APartyThatDrinksTheEmbersLosesTheForge) {
+  const ReplayResult result = Play("10FORGE", "09:30:00.00", "10FORGE_embers");
   ASSERT_EQ(result.status, 0) << result.output;
   const std::string defeat = Get("defeat.json");
-  EXPECT_EQ(DumpNumbers(defeat, "QuestEndState"), std::vector<long>{2});
+  EXPECT_EQ(DumpNumbers(defeat, "QuestEndState"), std::vector<long>{QuestLost});
+  for (long cell : DumpNumbers(defeat, "SpecialLayer")) {
+    EXPECT_TRUE(cell < 1 || cell > 4) << "a hero still stands";
+  }
   const std::vector<std::string> lines = DumpStrings(defeat, "MessageLines");
-  EXPECT_NE(std::find(lines.begin(), lines.end(),
-                      "The Glacier heart cracks... and the glacier comes down on you all."),
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "...and the fire burns you from within."),
             lines.end());
-  std::set<long> standing;
-  for (long cell : DumpNumbers(defeat, "SpecialLayer")) standing.insert(cell);
-  EXPECT_TRUE(standing.count(1)) << "Hagen fell instead";
-  EXPECT_TRUE(standing.count(14)) << "the jarl is still there";
+}
+
+// An object that ends the quest when touched, and the briefing that warns of it: touching it loses
+// the quest at once, with the heroes still standing and the boss left. The Glacier heart stands in
+// a niche a hero enters on purpose; the warband's campfire burns in the middle of its camp.
+struct QuestLoss {
+  const char* quest;
+  const char* script;
+  const char* message;
+  long boss;  // the entity number of a monster still on the board
+};
+
+TEST_F(CampaignTest, TouchingAQuestLossObjectLosesTheQuestAtOnce) {
+  const QuestLoss cases[] = {
+      {"07ICEHAL", "07ICEHAL_heart",
+       "The Glacier heart cracks... and the glacier comes down on you all.", 14},
+      {"08WARCAM", "08WARCAM_campfire",
+       "The whole warband flees into the burning forest. Gor lives on.", 13},
+  };
+  for (const QuestLoss& c : cases) {
+    SCOPED_TRACE(c.script);
+    // Each script picks the library's only quest, and leaves a dump of its own.
+    fs::remove_all(folder_ / "QUESTS");
+    fs::create_directories(folder_ / "QUESTS");
+    fs::remove(folder_ / "defeat.json");
+    const ReplayResult result = Play(c.quest, "09:30:00.00", c.script);
+    ASSERT_EQ(result.status, 0) << result.output;
+    const std::string defeat = Get("defeat.json");
+    EXPECT_EQ(DumpNumbers(defeat, "QuestEndState"), std::vector<long>{QuestLost});
+    const std::vector<std::string> lines = DumpStrings(defeat, "MessageLines");
+    EXPECT_NE(std::find(lines.begin(), lines.end(), c.message), lines.end());
+    std::set<long> standing;
+    for (long cell : DumpNumbers(defeat, "SpecialLayer")) standing.insert(cell);
+    EXPECT_TRUE(standing.count(1)) << "Hagen fell instead";
+    EXPECT_TRUE(standing.count(c.boss)) << "the boss is gone";
+  }
 }
 
 const Campaign Quests[] = {
@@ -119,6 +159,21 @@ const Campaign Quests[] = {
     {"08WARCAM", "09:30:00.00", "totem.json", "You notice a trap mechanism on the target."},
     {"09CRYPT", "09:30:00.00", "", ""},
     {"10FORGE", "09:30:00.00", "grooves.json", "You notice suspicious grooves in a wall."},
+};
+
+// The slack a player has: each of these wins its quest by another route or another order of
+// fights than the quest's own script.
+const Campaign OtherWays[] = {
+    {"01TUTOR", "09:30:00.00", "", "", "01TUTOR_statue"},
+    {"02SEWERS", "09:30:00.00", "", "", "02SEWERS_killbox"},
+    {"03SMUGGL", "09:30:00.00", "", "", "03SMUGGL_tunnel"},
+    {"04GREYHO", "12:00:00.00", "", "", "04GREYHO_hagen"},
+    {"05LIBRAR", "09:30:00.00", "", "", "05LIBRAR_archive"},
+    {"06VAULT", "09:30:00.00", "", "", "06VAULT_dorrik"},
+    {"07ICEHAL", "09:30:00.00", "", "", "07ICEHAL_axe"},
+    {"08WARCAM", "09:30:00.00", "", "", "08WARCAM_dorrik"},
+    {"09CRYPT", "09:30:00.00", "", "", "09CRYPT_blade"},
+    {"10FORGE", "09:30:00.00", "", "", "10FORGE_thrifty"},
 };
 
 // Together the quests use every mechanism of the rules at least once.
@@ -163,6 +218,10 @@ TEST_F(CampaignTest, TheCampaignUsesEveryMechanism) {
 INSTANTIATE_TEST_SUITE_P(Quests, CampaignTest, ::testing::ValuesIn(Quests),
                          [](const ::testing::TestParamInfo<Campaign>& quest) {
                            return std::string(quest.param.quest);
+                         });
+INSTANTIATE_TEST_SUITE_P(OtherWays, CampaignTest, ::testing::ValuesIn(OtherWays),
+                         [](const ::testing::TestParamInfo<Campaign>& quest) {
+                           return ScriptName(quest.param);
                          });
 
 }  // namespace

@@ -505,8 +505,8 @@ struct SolidPicture {
 
 TEST_F(CombatTest, AnObjectTakenOffTheBoardLeavesOnlyItsFloor) {
   SolidPicture floor(24, 24, 7, 0, 0, 40), object(12, 12, 9, 63, 0, 0);
-  floor.Into(Pictures[1 + 2]);
-  object.Into(Pictures[5 + 26]);
+  floor.Into(Pictures[FloorPictureSlot + 1]);
+  object.Into(Pictures[EntityPictureSlot + 5]);
   Place(1, 5, 5, 1);
   Object(EffectRedKey, 0, 0, 0, RemovedAfterUse);  // a key: taken along, then gone from the board
   DrawCell(6, 5, 1);
@@ -517,6 +517,6 @@ TEST_F(CombatTest, AnObjectTakenOffTheBoardLeavesOnlyItsFloor) {
   EXPECT_NE(GetPixelRaw(uint16_t(ColumnX[6] + 8), uint16_t(RowY[5] + 8)), centre);
   // The taker has no picture, so nothing else drew: the emptied cell's floor took no number.
   EXPECT_EQ(RandomSeed, seed);
-  Pictures[1 + 2] = PictureSlot{};
-  Pictures[5 + 26] = PictureSlot{};
+  Pictures[FloorPictureSlot + 1] = PictureSlot{};
+  Pictures[EntityPictureSlot + 5] = PictureSlot{};
 }

@@ -42,9 +42,19 @@ TEST_P(StepTest, CrossesTheEdgeAsItsDoorAllows) {
   mover.RedKeys = c.redKeys;
   mover.BlueKeys = c.blueKeys;
 
-  EXPECT_EQ(
-      CanStep(int16_t(c.fromX), int16_t(c.fromY), int16_t(c.toX), int16_t(c.toY), 0, 1, c.act),
-      c.expected);
+  // The pure question, asked with the keys the step may use, answers as the step and changes
+  // nothing: the checker and the playtester ask it.
+  const DoorKeys keys = c.act > 0 ? DoorKeys{c.redKeys > 0, c.blueKeys > 0} : DoorKeys{};
+  EXPECT_EQ(CouldStep(int16_t(c.fromX), int16_t(c.fromY), int16_t(c.toX), int16_t(c.toY),
+                      {.empty = true}, keys),
+            c.expected);
+  EXPECT_EQ(Door(c.doorX, c.doorY), c.door);
+  EXPECT_TRUE(Messages().empty());
+  EXPECT_TRUE(Sounds().empty());
+
+  EXPECT_EQ(CanStep(int16_t(c.fromX), int16_t(c.fromY), int16_t(c.toX), int16_t(c.toY),
+                    {.empty = true, .unlock = c.act > 0}),
+            c.expected);
   EXPECT_EQ(Door(c.doorX, c.doorY), c.doorAfter);
   EXPECT_EQ(Messages(), c.messages);
   EXPECT_EQ(Sounds(), c.sounds);
@@ -220,21 +230,21 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(RulesTest, StepNeedsASeenAndEmptyDestinationWhenAsked) {
   Place(1, 3, 3, 1);
   Seen(4, 3) = 0;
-  EXPECT_FALSE(CanStep(3, 3, 4, 3, 1, 0, 0));
-  EXPECT_TRUE(CanStep(3, 3, 4, 3, 0, 0, 0));
+  EXPECT_FALSE(CanStep(3, 3, 4, 3, {.seen = true}));
+  EXPECT_TRUE(CanStep(3, 3, 4, 3, {}));
   Place(2, 2, 3, 2);
-  EXPECT_FALSE(CanStep(3, 3, 2, 3, 0, 1, 0));
-  EXPECT_TRUE(CanStep(3, 3, 2, 3, 0, 0, 0));
+  EXPECT_FALSE(CanStep(3, 3, 2, 3, {.empty = true}));
+  EXPECT_TRUE(CanStep(3, 3, 2, 3, {}));
 }
 
 TEST_F(RulesTest, UnlockedDoorStaysOpenForEveryone) {
   Area(5, 0, 25, 18, 2);
   Door(5, 3) = 2;
   Place(1, 5, 3, 1).RedKeys = 1;
-  ASSERT_TRUE(CanStep(5, 3, 4, 3, 0, 1, 1));
+  ASSERT_TRUE(CanStep(5, 3, 4, 3, {.empty = true, .unlock = true}));
   Special(5, 3) = 0;
   Place(2, 5, 3, 1);  // no key
-  EXPECT_TRUE(CanStep(5, 3, 4, 3, 0, 1, 1));
+  EXPECT_TRUE(CanStep(5, 3, 4, 3, {.empty = true, .unlock = true}));
   EXPECT_EQ(CountShown("Red door unlocked"), 1);
 }
 

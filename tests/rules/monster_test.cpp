@@ -71,7 +71,8 @@ bool SweepsToTheEnd(int16_t sx, int16_t sy, int16_t dx, int16_t dy, int16_t need
         if (CellOf(WorkLayer, x, y) != step - 1) continue;
         for (int k = 0; k < 4; ++k) {
           const int16_t nx = int16_t(x + stepX[k]), ny = int16_t(y + stepY[k]);
-          if (CanStep(x, y, nx, ny, 1, needEmpty, 0) && CellOf(WorkLayer, nx, ny) == 255) {
+          if (CanStep(x, y, nx, ny, {.seen = true, .empty = needEmpty != 0}) &&
+              CellOf(WorkLayer, nx, ny) == 255) {
             CellOf(WorkLayer, nx, ny) = uint8_t(step);
           }
         }

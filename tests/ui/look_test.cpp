@@ -45,7 +45,8 @@ class LookTest : public MachineTest {
     LoadPicture("GRAPHICS\\GUI1", GuiPicture);
     for (int k = 1; k <= HighestPicture; ++k) {
       const std::string name = "GRAPHICS\\SPC" + std::string(k < 10 ? "0" : "") + std::to_string(k);
-      if (std::filesystem::exists(machine::HostPath(name))) LoadPicture(name, Pictures[k + 26]);
+      if (std::filesystem::exists(machine::HostPath(name)))
+        LoadPicture(name, Pictures[EntityPictureSlot + k]);
     }
     SetGraphMode(276);
     SetSkin(GuiPicture.image);

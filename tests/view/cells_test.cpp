@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "view/cells.h"
+#include "view/sepia.h"
 #include "view/view_fixture.h"
 
 namespace {
@@ -550,7 +551,7 @@ TEST_F(CellsTest, PicturesPastTheScreenEdgeDrawOnlyWhatIsOnIt) {
 TEST_F(CellsTest, NumbersOutOfRangeDrawNoPicture) {
   for (int v = 1; v <= 24; ++v) LoadFloor(v, Solid(24, 24, 40));
   for (int p = 1; p <= HighestPicture; ++p) LoadEntityPicture(p, Solid(24, 24, 30));
-  Pictures[HighestPicture + 26].Size = 24 * 24;  // its header names more than the block holds
+  Pictures[PictureSlots].Size = 24 * 24;  // its header names more than the block holds
   struct Case {
     uint8_t floor;
     uint8_t entity;

@@ -8,6 +8,7 @@
 #include "gfx/font.h"
 #include "gfx/video.h"
 #include "ui/ui_fixture.h"
+#include "view/sepia.h"
 
 namespace {
 

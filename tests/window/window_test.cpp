@@ -23,7 +23,6 @@
 #include "board/board.h"
 #include "editor/editor.h"
 #include "gfx/video.h"
-#include "kwreplay/dump.h"
 #include "platform/headless/headless.h"
 #include "platform/machine.h"
 #include "platform/sdl/audio.h"
@@ -31,6 +30,7 @@
 #include "platform/sdl/player.h"
 #include "platform/sdl/testing.h"
 #include "platform/sdl/window.h"
+#include "shell/state_dump.h"
 
 namespace {
 
@@ -348,6 +348,8 @@ TEST_F(WindowTest, ClicksInTheMenusNeverReachTheEditorsBoard) {
 // it: a key that changes nothing (a letter the main menu ignores) is not counted, nor does it
 // hold the clock until the next key that does.
 TEST_F(WindowTest, AKeyThatChangesNothingIsNotTimed) {
+  // The figures are the process's: an earlier test's keys and its worst time are not this run's.
+  sdlhost::ResetKeyFigures();
   const sdlhost::KeyFigures before = sdlhost::CurrentKeyFigures();
   g_steps = {
       {AtKeyWait(), Press("q")}, {After(1200), Press("Down")}, {After(300), sdlhost::InjectQuit}};
@@ -438,6 +440,7 @@ TEST_F(WindowTest, TheWindowComesBackAsItWasLeft) {
   };
   for (const Case& c : cases) {
     fs::remove(folder_ / "config" / "kryptwalk" / "kryptwalk.ini");
+    fs::remove(folder_ / "LASTRUN.REC");  // a session closed in the menu would be offered
     if (!c.file.empty()) Put("config/kryptwalk/kryptwalk.ini", c.file);
     g_steps = {{AtKeyWait(), sdlhost::InjectQuit}};
     g_next = 0;
@@ -538,6 +541,9 @@ TEST_F(WindowTest, FullscreenThatNobodyGrantsLeavesTheWindowAsItWas) {
     bool pressF11;
   } cases[] = {{"F11", "no", true}, {"kept from the last run", "yes", false}};
   for (const Case& c : cases) {
+    // The case before ended by the close button in the menu, which the next start would offer
+    // to continue in a message box that waits here for an answer.
+    fs::remove(folder_ / "LASTRUN.REC");
     Put("config/kryptwalk/kryptwalk.ini", std::string("[window]\nx=0\ny=0\nwidth=800\n") +
                                               "height=600\nfullscreen=" + c.fullscreen +
                                               "\nscaling=whole\n");
@@ -717,7 +723,7 @@ TEST_F(WindowTest, ASessionRecordedInTheWindowPlaysTheSameHeadless) {
   EXPECT_NE(text.find("file QUESTS\\\\01TUTOR.QST "), std::string::npos);
   EXPECT_NE(text.find(" k 1c0d"), std::string::npos) << "the Enter key";
   EXPECT_NE(text.find(" m "), std::string::npos) << "the mouse";
-  EXPECT_NE(text.find(" c\n"), std::string::npos) << "the close";
+  EXPECT_NE(text.find(" c g\n"), std::string::npos) << "the close, asked about";
   EXPECT_NE(text.find("\nend 0 "), std::string::npos);
 
   auto [status, output] =
@@ -906,3 +912,271 @@ TEST_F(WindowTest, TheProgramItselfIsHeard) {
 }
 
 }  // namespace
+
+// --- continuing where the player left off ------------------------------------------------
+
+// The player's program in a process of its own on the test's clock, typing `script` into the
+// window; killed with SIGKILL half a second after the script's last key unless the script ends
+// with a dump (the close button, there). The child's wait status.
+uint64_t g_killAt = 0;
+void ScriptThenKill(machine::PollKind kind) {
+  ScriptEvents(kind);
+  if (g_killAt && g_scriptNext >= g_script.events.size() && g_scriptNow >= g_killAt) {
+    ::kill(::getpid(), SIGKILL);
+  }
+}
+int RunChild(const std::string& text) {
+  std::string error;
+  if (!headless::ParseScript(text, g_script, error)) return -1;
+  bool closes =
+      !g_script.events.empty() && g_script.events.back().kind == headless::Event::Kind::Dump;
+  g_killAt = closes ? 0 : uint64_t(g_script.events.back().at) * 10000 + 500000;
+  std::fflush(nullptr);
+  pid_t child = ::fork();
+  if (child == 0) {
+    g_scriptNext = 0;
+    g_scriptNow = 0;
+    sdlhost::SetPollHook(ScriptThenKill);
+    sdlhost::UseTestClock(ScriptClock, 9 * 360000);
+    char name[] = "kryptwalk", noResume[] = "--no-resume";
+    char* argv[] = {name, noResume, nullptr};
+    ::_exit(sdlhost::RunPlayer(2, argv));
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return status;
+}
+
+// The hero's first steps of the first quest (the library holds only it).
+const char* IntoPlay = "gap 100 Enter Enter Enter Space\ngap 10\nwait 600 Right Right\n";
+
+class ContinueTest : public WindowTest {
+ protected:
+  void SetUp() override {
+    WindowTest::SetUp();
+    for (const auto& entry : fs::directory_iterator(folder_ / "QUESTS")) {
+      if (entry.path().filename() != "01TUTOR.QST") fs::remove(entry.path());
+    }
+  }
+  // The program continued with --resume; at its first poll point (where the replay has caught
+  // up) the screen and the state are taken, then the steps go on. Its status.
+  int Resume(std::vector<Step> then) {
+    g_steps = {{Next(), [this] {
+                  resumedScreen_ = headless::ScreenBmp();
+                  resumedDump_ = DumpState(-1);
+                }}};
+    g_steps.insert(g_steps.end(), then.begin(), then.end());
+    g_next = 0;
+    sdlhost::SetPollHook(RunSteps);
+    char name[] = "kryptwalk", resume[] = "--resume";
+    char* argv[] = {name, resume, nullptr};
+    int status = sdlhost::RunPlayer(2, argv);
+    EXPECT_EQ(g_next, g_steps.size()) << "every step was taken";
+    return status;
+  }
+  // The harness's replay of a recording in the player's folder: its dump and screen.
+  std::pair<std::string, std::vector<uint8_t>> Replayed(const std::string& recording) {
+    auto [status, output] =
+        Replay("--recording '" + (folder_ / recording).string() + "' --dir '" + folder_.string() +
+               "' --dump '" + (folder_ / "replayed.json").string() + "' --screen '" +
+               (folder_ / "replayed.bmp").string() + "'");
+    EXPECT_TRUE(status == 0 || status == 3) << output;
+    std::string bmp = Get("replayed.bmp");
+    return {Get("replayed.json"), std::vector<uint8_t>(bmp.begin(), bmp.end())};
+  }
+  // The left recording as it stood, with the copies its session kept, for the harness.
+  void KeepLeft() {
+    fs::copy_file(folder_ / "LASTRUN.REC", folder_ / "left.rec",
+                  fs::copy_options::overwrite_existing);
+    if (fs::exists(folder_ / "LASTRUN.REC.kept")) {
+      fs::copy(folder_ / "LASTRUN.REC.kept", folder_ / "left.rec.kept",
+               fs::copy_options::recursive);
+    }
+  }
+  static size_t Count(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+  }
+
+  std::vector<uint8_t> resumedScreen_;
+  std::string resumedDump_;
+};
+
+// Killed in a hero's turn: continued, the window shows what the harness's replay of the left
+// recording shows, in the same state, a key goes on from there, and the one recording of both
+// parts plays to the continued session's own end, byte for byte.
+TEST_F(ContinueTest, AKilledSessionGoesOnFromItsLastEvent) {
+  int status = RunChild(IntoPlay);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+  KeepLeft();
+  auto [leftDump, leftScreen] = Replayed("left.rec");
+  ASSERT_NE(leftDump.find("\"CurrentEntity\": 1,"), std::string::npos) << "a hero's turn";
+
+  EXPECT_EQ(Resume({{After(300), Press("Right")}, {After(400), sdlhost::InjectQuit}}), 0);
+  EXPECT_EQ(resumedDump_, leftDump);
+  EXPECT_TRUE(resumedScreen_ == leftScreen) << "the same screen";
+  const std::string ended = DumpState(0);
+  EXPECT_NE(ended, leftDump) << "the hero stepped on";
+
+  const std::string text = Get("LASTRUN.REC");
+  EXPECT_EQ(Count(text, "\ncontinued\n"), 1u);
+  EXPECT_EQ(Replayed("LASTRUN.REC").first, ended);
+}
+
+// Closed by the close button in play, it is continued, closed again and continued again: each
+// part goes on in the same file, which plays to the last session's end.
+TEST_F(ContinueTest, ASessionClosedInPlayIsContinuedAgainAndAgain) {
+  int status = RunChild(std::string(IntoPlay) + "wait 100 dump x.json\n");
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  for (int time = 1; time <= 2; ++time) {
+    SCOPED_TRACE(time);
+    EXPECT_EQ(Resume({{After(300), Press("Right")}, {After(400), sdlhost::InjectQuit}}), 0);
+    EXPECT_NE(resumedDump_.find("\"CurrentEntity\": 1,"), std::string::npos);
+    const std::string text = Get("LASTRUN.REC");
+    EXPECT_EQ(Count(text, "\ncontinued\n"), size_t(time));
+    EXPECT_EQ(Replayed("LASTRUN.REC").first, DumpState(0));
+  }
+}
+
+// Killed in the editor after a SAVE QUEST and more painting: continued, the board is back as it
+// was, unsaved painting and all; the replay wrote nothing into the player's folder, whose quest
+// is the one saved, and the quest as it was before the save is kept beside the recording.
+TEST_F(ContinueTest, UnsavedPaintingInTheEditorComesBack) {
+  const std::string before = Get("QUESTS/01TUTOR.QST");
+  int status = RunChild(
+      "wait 200 Down Enter Enter wait 100 Right Enter Esc Down Enter wait 20 Esc\n"
+      "wait 50 Down Down Enter Right b\n");
+  ASSERT_TRUE(WIFSIGNALED(status)) << status;
+  const std::string saved = Get("QUESTS/01TUTOR.QST");
+  ASSERT_NE(saved, before) << "the quest was saved";
+  EXPECT_EQ(Get("LASTRUN.REC.kept/QUESTS/01TUTOR.QST"), before);
+  KeepLeft();
+  auto [leftDump, leftScreen] = Replayed("left.rec");
+
+  // Closing the editor asks first: yes.
+  EXPECT_EQ(
+      Resume(
+          {{After(300), Press("Up")}, {After(300), sdlhost::InjectQuit}, {After(300), Press("y")}}),
+      0);
+  EXPECT_EQ(resumedDump_, leftDump);
+  EXPECT_TRUE(resumedScreen_ == leftScreen) << "the same screen";
+  EXPECT_EQ(Get("QUESTS/01TUTOR.QST"), saved);
+  EXPECT_EQ(Replayed("LASTRUN.REC").first, DumpState(0));
+  // Left through the editor's question, the session offers nothing more.
+  ::testing::internal::CaptureStderr();
+  g_steps = {{AtKeyWait(), sdlhost::InjectQuit}};
+  g_next = 0;
+  char name[] = "kryptwalk", resume[] = "--resume";
+  char* argv[] = {name, resume, nullptr};
+  EXPECT_EQ(sdlhost::RunPlayer(2, argv), 0);
+  EXPECT_NE(::testing::internal::GetCapturedStderr().find("nothing to continue"),
+            std::string::npos);
+}
+
+// A quest the session saved and that was changed since (by kwquest, by hand): no continue, one
+// line names it, and the game starts afresh.
+TEST_F(ContinueTest, AQuestChangedSinceTheSessionSavedItIsNotContinued) {
+  ASSERT_TRUE(WIFSIGNALED(RunChild(
+      "wait 200 Down Enter Enter wait 100 Right Enter Esc Down Enter wait 20 Esc wait 50 b\n")));
+  Put("QUESTS/01TUTOR.QST", Get("QUESTS/01TUTOR.QST") + "| changed since\r\n");
+  ::testing::internal::CaptureStderr();
+  g_steps = {{AtKeyWait(), sdlhost::InjectQuit}};
+  g_next = 0;
+  char name[] = "kryptwalk", resume[] = "--resume";
+  char* argv[] = {name, resume, nullptr};
+  EXPECT_EQ(sdlhost::RunPlayer(2, argv), 0);
+  const std::string errors = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(errors.find("LASTRUN.REC: QUESTS\\01TUTOR.QST was changed since the session wrote "
+                        "it; the game starts afresh"),
+            std::string::npos)
+      << errors;
+  EXPECT_EQ(g_next, g_steps.size()) << "a fresh start's main menu";
+  EXPECT_EQ(Get("LASTRUN.REC").find("continued"), std::string::npos);
+}
+
+// What cannot be continued is said in one line naming the file; the game starts afresh and the
+// left recording stays as LASTRUN.OLD. A quest added since is refused by the harness too.
+TEST_F(ContinueTest, WhatCannotBeContinuedStartsAfresh) {
+  ASSERT_TRUE(WIFSIGNALED(RunChild(IntoPlay)));
+  const std::string left = Get("LASTRUN.REC");
+  const std::string head = "kryptwalk recording 1\nversion " KW_VERSION "\nboot 1\n";
+  const struct {
+    const char* what;
+    std::string file;  // the left recording; empty: the killed session's
+    const char* said;
+  } cases[] = {
+      {"a quest added since", "", "holds QUESTS\\EXTRA.QST, which the recorded session did not"},
+      {"damaged", head + "12 k zz\n", "line 4: a damaged key"},
+      {"another version", "kryptwalk recording 1\nversion 0.9\nboot 1\n", "made by Kryptwalk 0.9"},
+      {"ended by EXIT", head + "3 k 1c0d\nend 0 4\n", "nothing to continue"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Put("LASTRUN.REC", c.file.empty() ? left : c.file);
+    if (c.file.empty()) fs::copy_file(folder_ / "QUESTS/01TUTOR.QST", folder_ / "QUESTS/EXTRA.QST");
+    ::testing::internal::CaptureStderr();
+    g_steps = {{AtKeyWait(), sdlhost::InjectQuit}};
+    g_next = 0;
+    char name[] = "kryptwalk", resume[] = "--resume";
+    char* argv[] = {name, resume, nullptr};
+    EXPECT_EQ(sdlhost::RunPlayer(2, argv), 0);
+    std::string errors;
+    std::istringstream lines(::testing::internal::GetCapturedStderr());
+    for (std::string line; std::getline(lines, line);) {
+      if (!line.starts_with("CRITICAL:")) errors += line + "\n";
+    }
+    const std::string path = (folder_ / "LASTRUN.REC").string();
+    EXPECT_EQ(errors.rfind("Kryptwalk: " + path + ": ", 0), 0u) << errors;
+    EXPECT_NE(errors.find(c.said), std::string::npos) << errors;
+    EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+    EXPECT_EQ(Get("LASTRUN.OLD"), c.file.empty() ? left : c.file);
+    EXPECT_EQ(Get("LASTRUN.REC").find("continued"), std::string::npos) << "a fresh session";
+    if (c.file.empty()) {
+      auto [status, output] = Replay("--recording '" + (folder_ / "LASTRUN.OLD").string() +
+                                     "' --dir '" + folder_.string() + "'");
+      EXPECT_EQ(status, 2);
+      EXPECT_NE(output.find(c.said), std::string::npos) << output;
+      fs::remove(folder_ / "QUESTS/EXTRA.QST");
+    }
+  }
+}
+
+// A second window on the same folder neither empties the first one's recording nor offers to
+// continue it: it says so in one line and records nothing.
+TEST_F(ContinueTest, ASecondWindowLeavesTheFirstOnesRecordingAlone) {
+  const fs::path started = folder_ / "started", release = folder_ / "release";
+  std::fflush(nullptr);
+  pid_t first = ::fork();
+  if (first == 0) {
+    static fs::path s, r;
+    s = started;
+    r = release;
+    g_steps = {{[](machine::PollKind kind) { return kind == machine::PollKind::KeyWait; },
+                [] { std::ofstream(s) << "1"; }},
+               {[](machine::PollKind) { return fs::exists(r); }, sdlhost::InjectQuit}};
+    g_next = 0;
+    char name[] = "kryptwalk", noResume[] = "--no-resume";
+    char* argv[] = {name, noResume, nullptr};
+    ::_exit(sdlhost::RunPlayer(2, argv));
+  }
+  for (int i = 0; i < 600 && !fs::exists(started); ++i) ::usleep(50000);
+  ASSERT_TRUE(fs::exists(started));
+  const std::string running = Get("LASTRUN.REC");
+  ::testing::internal::CaptureStderr();
+  g_steps = {{AtKeyWait(), sdlhost::InjectQuit}};
+  g_next = 0;
+  EXPECT_EQ(Run(), 0);
+  const std::string errors = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(errors.find("LASTRUN.REC is another window's running session: this one is not "
+                        "recorded"),
+            std::string::npos)
+      << errors;
+  EXPECT_EQ(Get("LASTRUN.REC").rfind(running, 0), 0u) << "the first one's, whole";
+  std::ofstream(release) << "1";
+  int status = 0;
+  ::waitpid(first, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_NE(Get("LASTRUN.REC").find("\nend 0 "), std::string::npos);
+  EXPECT_FALSE(fs::exists(folder_ / "LASTRUN.OLD"));
+}

@@ -89,7 +89,6 @@ struct Line {
 class Source {
  public:
   explicit Source(const std::filesystem::path& path);
-  bool Done() const { return next_ >= lines_.size(); }
   // The next line that holds words (comments and blank lines skipped).
   const Line* NextWords();
   // The next raw line, comments included (for pixel maps); null at the end.

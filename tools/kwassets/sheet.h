@@ -28,7 +28,6 @@ int OutText(Screen& s, const std::vector<uint8_t>& font, int x, int y, const std
 Canvas FloorSheet(const GameData& d);
 Canvas EntitySheet(const GameData& d);
 Canvas PortraitSheet(const GameData& d);
-Canvas BoardSheet(const GameData& d);
 Canvas FontSheet(const GameData& d);
 Canvas SoundSheet(const GameData& d);
 // How figures and doors read on the board, at scale 1 (as the player sees them) or larger:

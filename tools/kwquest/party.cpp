@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstring>
 #include <deque>
 #include <queue>
 #include <string>
@@ -55,38 +54,17 @@ int DirectionTo(int from, int to) {
   return -1;
 }
 
-// The game's own step test as a pure question: its door decodes leave the decoded bits
-// behind, which the party puts back as they were.
-bool GameStep(int from, int to, int needSeen, int needEmpty) {
-  uint8_t bits[9];
-  std::memcpy(bits, DoorBits, sizeof bits);
-  const uint8_t low = DoorLowBitCount, high = DoorHighBitCount;
-  const bool can = CanStep(int16_t(X(from)), int16_t(Y(from)), int16_t(X(to)), int16_t(Y(to)),
-                           int16_t(needSeen), int16_t(needEmpty), 0);
-  std::memcpy(DoorBits, bits, sizeof bits);
-  DoorLowBitCount = low;
-  DoorHighBitCount = high;
-  return can;
-}
-
-// The door nibble on the edge between two neighbouring cells.
-int EdgeDoors(int from, int to) {
-  const int x = X(from), y = Y(from), nx = X(to), ny = Y(to);
-  if (nx < x) return DoorOf(x, y) & 15;
-  if (nx > x) return DoorOf(nx, y) & 15;
-  if (ny < y) return DoorOf(x, y) >> 4;
-  return DoorOf(x, ny) >> 4;
+// The game's own step test as a pure question, for a mover with these keys.
+bool GameStep(int from, int to, int needSeen, int needEmpty, DoorKeys keys = {}) {
+  return CouldStep(int16_t(X(from)), int16_t(Y(from)), int16_t(X(to)), int16_t(Y(to)),
+                   {.seen = needSeen != 0, .empty = needEmpty != 0}, keys);
 }
 
 // Whether hero h can walk from one cell into the next: as the game lets him, with the keys he
 // carries opening the locked doors of their colour.
 bool Walkable(int h, int from, int to, bool needEmpty) {
-  if (needEmpty && SpecialLayer[to] != 0) return false;
-  if (GameStep(from, to, 0, 0)) return true;
-  if (FloorLayer[from] == FloorLayer[to]) return false;
-  const int doors = EdgeDoors(from, to);
-  return (Entities[h].RedKeys > 0 && (doors & DoorRed)) ||
-         (Entities[h].BlueKeys > 0 && (doors & DoorBlue));
+  return GameStep(from, to, 0, needEmpty ? 1 : 0,
+                  {Entities[h].RedKeys > 0, Entities[h].BlueKeys > 0});
 }
 
 int CellOfEntity(int n) {

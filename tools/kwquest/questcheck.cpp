@@ -63,24 +63,13 @@ bool StartsInPlay(int n) {
   return n >= 1 && n <= 4 && n <= EntityCount && (!any || HeroInPlay[n] == 1);
 }
 
-// The door nibble on the edge between two neighbouring cells of the board.
-int EdgeDoors(int x, int y, int nx, int ny) {
-  if (nx < x) return DoorOf(x, y) & 15;
-  if (nx > x) return DoorOf(nx, y) & 15;
-  if (ny < y) return DoorOf(x, y) >> 4;
-  return DoorOf(x, ny) >> 4;
-}
-
 // Whether a hero crosses from one cell into its neighbour, with keys of these colours in the
-// party's hands: the game's own step test says what is open to everybody (one area, a plain
-// or a secret door); a red or blue door opens to its key and stays open for everybody.
+// party's hands, as the game's own step test answers it: one area, a plain or a secret door
+// are open to everybody; a red or blue door opens to its key and stays open for everybody.
 bool Crosses(int from, int to, bool red, bool blue) {
   const int x = from % BoardColumns, y = from / BoardColumns;
   const int nx = to % BoardColumns, ny = to / BoardColumns;
-  if (CanStep(int16_t(x), int16_t(y), int16_t(nx), int16_t(ny), 0, 0, 0)) return true;
-  const int nibble = EdgeDoors(x, y, nx, ny);
-  return FloorLayer[from] != FloorLayer[to] &&
-         ((red && (nibble & DoorRed)) || (blue && (nibble & DoorBlue)));
+  return CouldStep(int16_t(x), int16_t(y), int16_t(nx), int16_t(ny), {}, {red, blue});
 }
 
 // The cells next to i, on the board.

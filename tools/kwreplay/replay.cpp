@@ -254,13 +254,26 @@ int ReplayMain(const std::vector<std::string>& args) {
   machine::SetWorkingFolder(dir);
   machine::SetDataFolder(dataDir);
   if (!recordingFile.empty()) {
+    // The session's files as it found them, the ones it replaced from their kept copies, in a
+    // scratch folder: the replay reads and writes there only.
     std::string error;
-    if (!machine::CheckRecordedFiles(recording, error)) {
+    const std::string kept = machine::KeptFolderOf(recordingFile);
+    if (!machine::CheckRecordedFolder(recording, kept, error)) {
       Complain(recordingFile + ": " + error);
       return 2;
     }
+    const std::string scratch = machine::MakePlaybackFolder(recording, kept, error);
+    if (scratch.empty()) {
+      Complain(error);
+      return 1;
+    }
+    machine::SetWorkingFolder(scratch);
+    machine::SetDataFolder(dataDir);
     headless::StartPlayback(recording);
-    return RunAndWrite(dumpFile, screenFile, audioFile);
+    int status = RunAndWrite(dumpFile, screenFile, audioFile);
+    std::error_code ec;
+    std::filesystem::remove_all(scratch, ec);
+    return status;
   }
   machine::SetEnvironment(env);
   machine::SetCommandLine(programArgs);

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "kwreplay/dump.h"
+#include "shell/state_dump.h"
 
 // Runs kwreplay with these arguments (without the program name); returns its exit status.
 int ReplayMain(const std::vector<std::string>& args);

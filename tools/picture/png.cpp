@@ -4,42 +4,24 @@
 #include <cstdlib>
 #include <map>
 
+#include "platform/bytes.h"
+
 namespace picture {
 namespace {
-
-uint32_t Crc(const uint8_t* data, size_t n, uint32_t crc = 0xFFFFFFFFu) {
-  static const std::array<uint32_t, 256> table = [] {
-    std::array<uint32_t, 256> t{};
-    for (uint32_t i = 0; i < 256; ++i) {
-      uint32_t c = i;
-      for (int k = 0; k < 8; ++k) c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-      t[i] = c;
-    }
-    return t;
-  }();
-  for (size_t i = 0; i < n; ++i) crc = table[(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
-  return crc;
-}
 
 void Be32(std::vector<uint8_t>& out, uint32_t v) {
   for (int shift = 24; shift >= 0; shift -= 8) out.push_back(uint8_t(v >> shift));
 }
 
-void Le16(std::vector<uint8_t>& out, uint32_t v) {
-  out.push_back(uint8_t(v));
-  out.push_back(uint8_t(v >> 8));
-}
-void Le32(std::vector<uint8_t>& out, uint32_t v) {
-  Le16(out, v & 0xFFFF);
-  Le16(out, v >> 16);
-}
+using machine::PutLe16;
+using machine::PutLe32;
 
 void Chunk(std::vector<uint8_t>& out, const char* type, const std::vector<uint8_t>& data) {
   Be32(out, uint32_t(data.size()));
   size_t start = out.size();
   out.insert(out.end(), type, type + 4);
   out.insert(out.end(), data.begin(), data.end());
-  Be32(out, Crc(out.data() + start, out.size() - start) ^ 0xFFFFFFFFu);
+  Be32(out, machine::Crc32(out.data() + start, out.size() - start));
 }
 
 // Bits into bytes, the first bit into the lowest place, as deflate packs them.
@@ -262,20 +244,20 @@ std::vector<uint8_t> BmpFile(const Rgba& p) {
   const uint32_t rowBytes = (uint32_t(p.width) * 3 + 3) & ~3u;
   const uint32_t imageBytes = rowBytes * uint32_t(p.height);
   std::vector<uint8_t> out = {'B', 'M'};
-  Le32(out, 54 + imageBytes);
-  Le32(out, 0);
-  Le32(out, 54);
-  Le32(out, 40);
-  Le32(out, uint32_t(p.width));
-  Le32(out, uint32_t(p.height));
-  Le16(out, 1);
-  Le16(out, 24);
-  Le32(out, 0);
-  Le32(out, imageBytes);
-  Le32(out, 2835);
-  Le32(out, 2835);
-  Le32(out, 0);
-  Le32(out, 0);
+  PutLe32(out, 54 + imageBytes);
+  PutLe32(out, 0);
+  PutLe32(out, 54);
+  PutLe32(out, 40);
+  PutLe32(out, uint32_t(p.width));
+  PutLe32(out, uint32_t(p.height));
+  PutLe16(out, 1);
+  PutLe16(out, 24);
+  PutLe32(out, 0);
+  PutLe32(out, imageBytes);
+  PutLe32(out, 2835);
+  PutLe32(out, 2835);
+  PutLe32(out, 0);
+  PutLe32(out, 0);
   for (int y = p.height - 1; y >= 0; --y) {
     for (int x = 0; x < p.width; ++x) {
       const uint8_t* q = &p.pixels[(size_t(y) * p.width + x) * 4];

@@ -1,6 +1,7 @@
 // The screen as a 24-bit bottom-up BMP file.
 #include <cstdio>
 
+#include "platform/bytes.h"
 #include "platform/headless/headless.h"
 #include "platform/host_files.h"
 #include "platform/machine.h"
@@ -8,14 +9,8 @@
 namespace headless {
 namespace {
 
-void Put16(std::vector<uint8_t>& out, uint32_t v) {
-  out.push_back(uint8_t(v));
-  out.push_back(uint8_t(v >> 8));
-}
-void Put32(std::vector<uint8_t>& out, uint32_t v) {
-  Put16(out, v & 0xFFFF);
-  Put16(out, v >> 16);
-}
+using machine::PutLe16;
+using machine::PutLe32;
 
 }  // namespace
 
@@ -29,20 +24,20 @@ std::vector<uint8_t> ScreenBmp() {
   out.reserve(54 + imageBytes);
   out.push_back('B');
   out.push_back('M');
-  Put32(out, 54 + imageBytes);
-  Put32(out, 0);
-  Put32(out, 54);
-  Put32(out, 40);
-  Put32(out, uint32_t(width));
-  Put32(out, uint32_t(height));
-  Put16(out, 1);
-  Put16(out, 24);
-  Put32(out, 0);
-  Put32(out, imageBytes);
-  Put32(out, 2835);
-  Put32(out, 2835);
-  Put32(out, 0);
-  Put32(out, 0);
+  PutLe32(out, 54 + imageBytes);
+  PutLe32(out, 0);
+  PutLe32(out, 54);
+  PutLe32(out, 40);
+  PutLe32(out, uint32_t(width));
+  PutLe32(out, uint32_t(height));
+  PutLe16(out, 1);
+  PutLe16(out, 24);
+  PutLe32(out, 0);
+  PutLe32(out, imageBytes);
+  PutLe32(out, 2835);
+  PutLe32(out, 2835);
+  PutLe32(out, 0);
+  PutLe32(out, 0);
   for (int y = height - 1; y >= 0; --y) {
     for (int x = 0; x < width; ++x) {
       const uint8_t* p = &rgb[(size_t(y) * width + x) * 3];

@@ -2,10 +2,14 @@
 #include "platform/sdl/player.h"
 
 #include <SDL.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,14 +18,16 @@
 #include <string>
 #include <vector>
 
-#include "kwreplay/dump.h"
+#include "board/board.h"
 #include "platform/machine.h"
 #include "platform/machine_video.h"
 #include "platform/record.h"
+#include "platform/replace.h"
 #include "platform/sdl/audio.h"
 #include "platform/sdl/folders.h"
 #include "platform/sdl/window.h"
 #include "shell/shell.h"
+#include "shell/state_dump.h"
 
 extern char** environ;
 
@@ -31,29 +37,151 @@ namespace {
 // set BLASTER (even to nothing).
 constexpr const char* DefaultBlaster = "BLASTER=A220 I5 D1 H5 P330 T6";
 
-// A fresh folder holding the files a recording read from the player's folder, so that it
-// plays as it was played; empty when none can be made.
-std::string PlaybackFolder(const machine::SessionRecording& recording,
-                           const sdlhost::GameFolders& folders) {
-  std::error_code ec;
-  // A name nobody can guess or make first, in a folder only the player can enter.
-  std::string made = (std::filesystem::temp_directory_path(ec) / "kryptwalk-play-XXXXXX").string();
-  if (ec || ::mkdtemp(made.data()) == nullptr) return {};
-  const std::filesystem::path scratch = made;
-  machine::SetWorkingFolder(folders.working);
-  machine::SetDataFolder("");
-  for (const machine::RecordedFile& f : recording.files) {
-    std::string from = machine::HostPath(f.dosPath);
-    if (from.empty() || !std::filesystem::is_regular_file(from, ec)) continue;
-    std::string relative = f.dosPath;
-    for (char& c : relative) {
-      if (c == '\\') c = '/';
-    }
-    std::filesystem::path to = scratch / relative;
-    std::filesystem::create_directories(to.parent_path(), ec);
-    std::filesystem::copy_file(from, to, ec);
+// The continue of the last session, while it catches up and when it has.
+struct Continue {
+  machine::SessionRecording recording;
+  std::string path;  // the recording it goes on in
+  int fd = -1;
+  size_t keep = 0;  // the bytes of the recording that stay
+  bool ask = true;  // whether the player is asked first
+  std::string working, data, scratch;
+  uint64_t (*soundClock)() = nullptr;
+  std::chrono::steady_clock::time_point started;
+};
+Continue g_continue;
+
+// The player chose to start afresh (or the continue could not go on).
+struct StartAfresh {};
+
+bool WriteAll(int fd, const std::string& bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += size_t(n);
   }
-  return scratch.string();
+  return true;
+}
+
+std::string ReadAll(int fd) {
+  std::string text;
+  char buffer[65536];
+  off_t at = 0;
+  for (;;) {
+    ssize_t n = ::pread(fd, buffer, sizeof buffer, at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    text.append(buffer, size_t(n));
+    at += n;
+  }
+  return text;
+}
+
+// A host file's bytes; false when it cannot be read.
+bool ReadWhole(const std::string& host, std::string& bytes) {
+  std::ifstream in(host, std::ios::binary);
+  if (host.empty() || !in) return false;
+  bytes.assign((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return true;
+}
+
+// The left recording of a session that is not continued stays as LASTRUN.OLD (with the
+// copies its session kept), in place of the one before.
+void KeepAsOld(const std::string& path, const std::string& text) {
+  if (text.empty()) return;
+  const std::string old = std::filesystem::path(path).replace_extension(".OLD").string();
+  std::string why;
+  if (!machine::ReplaceFile(old, text, why)) {
+    std::fprintf(stderr, "Kryptwalk: the last session's recording could not be kept: %s\n",
+                 why.c_str());
+    return;
+  }
+  std::error_code ec;
+  std::filesystem::remove_all(machine::KeptFolderOf(old), ec);
+  std::filesystem::rename(machine::KeptFolderOf(path), machine::KeptFolderOf(old), ec);
+}
+
+// Where the continued session stands, in the player's words.
+std::string WhereItStands() {
+  if (machine::CloseGuarded() && QuestEndState == QuestRunning) {
+    return QuestFileName.str().empty() ? "in the editor" : "in the editor: " + QuestFileName.str();
+  }
+  if (QuestLoaded && QuestEndState == QuestRunning && CurrentEntity >= 1 &&
+      CurrentEntity <= EntityCount) {
+    const SpecialEntity& e = Entities[CurrentEntity];
+    std::string title = QuestTitle.str().empty() ? QuestFileName.str() : QuestTitle.str();
+    return title + ", " +
+           (e.Kind == KindHero ? e.Name.str() + "'s turn" : std::string("the monsters' turn"));
+  }
+  return "in the main menu";
+}
+
+// Asks the player in the system's own message box; true for Continue.
+bool AskToContinue() {
+  const std::string text = "Continue where you left off? " + WhereItStands();
+  const SDL_MessageBoxButtonData buttons[] = {
+      {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 0, "Start afresh"},
+      {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, 1, "Continue"},
+  };
+  SDL_MessageBoxData box{};
+  box.flags = SDL_MESSAGEBOX_INFORMATION;
+  box.window = sdlhost::GameWindow();
+  box.title = "Kryptwalk";
+  box.message = text.c_str();
+  box.numbuttons = 2;
+  box.buttons = buttons;
+  int chosen = 0;
+  if (SDL_ShowMessageBox(&box, &chosen) != 0) {
+    // No box can be shown: nobody could answer, and the recording stays as LASTRUN.OLD.
+    std::fprintf(stderr, "Kryptwalk: the last session was not continued: %s\n", SDL_GetError());
+    return false;
+  }
+  // What the box's keys left in the queue is not the game's.
+  SDL_FlushEvents(SDL_KEYDOWN, SDL_TEXTINPUT);
+  return chosen == 1;
+}
+
+// The continue has caught up: asked, it goes on live in the player's folder, in the same
+// recording, cut where it goes on.
+void CaughtUp() {
+  Continue& c = g_continue;
+  if (std::getenv("KRYPTWALK_STATS")) {
+    std::fprintf(
+        stderr, "kryptwalk: continue: caught up %llu poll points in %.0f ms\n",
+        (unsigned long long)c.recording.lastPoll,
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - c.started)
+            .count());
+  }
+  // What the session wrote stands in the player's folder as the replay wrote it again: else
+  // the file was changed since (by kwquest, by hand), and the session would not go on the same.
+  for (const std::string& dosPath : c.recording.written) {
+    std::string replayed, player;
+    machine::SetWorkingFolder(c.scratch);
+    bool there = ReadWhole(machine::HostPath(dosPath), replayed);
+    machine::SetWorkingFolder(c.working);
+    if (ReadWhole(machine::HostPath(dosPath), player) != there || player != replayed) {
+      std::fprintf(stderr,
+                   "Kryptwalk: %s: %s was changed since the session wrote it; the game starts "
+                   "afresh\n",
+                   c.path.c_str(), dosPath.c_str());
+      throw StartAfresh{};
+    }
+  }
+  machine::SetWorkingFolder(c.scratch);
+  if (c.ask && !AskToContinue()) throw StartAfresh{};
+  std::error_code ec;
+  if (::ftruncate(c.fd, off_t(c.keep)) != 0 || ::lseek(c.fd, 0, SEEK_END) < 0 ||
+      !WriteAll(c.fd, "continued\n")) {
+    std::fprintf(stderr, "Kryptwalk: %s: cannot go on writing it\n", c.path.c_str());
+  }
+  ::fdatasync(c.fd);
+  machine::RecordingGoesLive(c.recording.lastPoll, c.recording.lastClock);
+  machine::SetWorkingFolder(c.working);
+  machine::SetDataFolder(c.data);
+  std::filesystem::remove_all(c.scratch, ec);
+  c.scratch.clear();
+  sdlhost::StartAudio(c.soundClock);
 }
 
 const char* Environment(const char* name) {
@@ -109,7 +237,8 @@ namespace sdlhost {
 
 int RunPlayer(int argc, char** argv) {
   // The platform's own options begin with "--"; every other argument is the program's.
-  std::string recordPath, playPath;
+  std::string recordPath, playPath, resumePath;
+  bool resume = false, noResume = false;
   std::vector<std::string> programArgs;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
@@ -117,15 +246,28 @@ int RunPlayer(int argc, char** argv) {
       (a == "--record" ? recordPath : playPath) = argv[++i];
     } else if (a == "--manual") {
       return OpenManual(ProgramPath(argv[0]));
+    } else if (a == "--resume") {
+      resume = true;
+    } else if (a.rfind("--resume=", 0) == 0 && a.size() > 9) {
+      resume = true;
+      resumePath = a.substr(9);
+    } else if (a == "--no-resume") {
+      noResume = true;
     } else if (a.rfind("--", 0) == 0) {
       std::fprintf(stderr,
-                   "Kryptwalk: unknown option %s (the window's own are --record FILE, "
-                   "--play FILE and --manual)\n",
+                   "Kryptwalk: unknown option %s (the window's own are --record FILE, --play "
+                   "FILE, --resume, --resume=FILE, --no-resume and --manual)\n",
                    a.c_str());
       return 2;
     } else {
       programArgs.push_back(a);
     }
+  }
+  if ((resume || noResume) && (!recordPath.empty() || !playPath.empty() || (resume && noResume))) {
+    std::fprintf(stderr,
+                 "Kryptwalk: --resume and --no-resume go with neither each other, --record nor "
+                 "--play\n");
+    return 2;
   }
   machine::SessionRecording recording;
   if (!playPath.empty()) {
@@ -162,15 +304,6 @@ int RunPlayer(int argc, char** argv) {
   // A recording plays in a scratch folder of its own over the game's files: what it saves
   // never touches the player's.
   std::string scratch;
-  if (!playPath.empty()) {
-    scratch = PlaybackFolder(recording, folders);
-    if (scratch.empty()) {
-      std::fprintf(stderr, "Kryptwalk: no scratch folder to play the recording in\n");
-      return 1;
-    }
-    folders.data = folders.data.empty() ? folders.working : folders.data;
-    folders.working = scratch;
-  }
 
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_EVENTS) != 0) {
     std::fprintf(stderr, "Kryptwalk needs a display: %s\n", SDL_GetError());
@@ -211,13 +344,15 @@ int RunPlayer(int argc, char** argv) {
   machine::SetDataFolder(folders.data);
   if (!playPath.empty()) {
     std::string why;
-    if (!machine::CheckRecordedFiles(recording, why)) {
+    const std::string kept = machine::KeptFolderOf(playPath);
+    if (!machine::CheckRecordedFolder(recording, kept, why) ||
+        (scratch = machine::MakePlaybackFolder(recording, kept, why)).empty()) {
       std::fprintf(stderr, "Kryptwalk: %s: %s\n", playPath.c_str(), why.c_str());
       sdlhost::CloseWindow();
       SDL_Quit();
-      std::filesystem::remove_all(scratch, ec);
       return 2;
     }
+    machine::SetWorkingFolder(scratch);
   }
   // Files copied in by hand may differ only in case from others; DOS sees one of them.
   for (const char* folder : {"QUESTS", "GRAPHICS", "SOUND"}) {
@@ -227,35 +362,143 @@ int RunPlayer(int argc, char** argv) {
     }
   }
   uint64_t (*soundClock)() = sdlhost::MachineMicros;
-  if (playPath.empty()) {
+  // The recording this session goes into: the one asked for, else the last run's in the
+  // player's folder, locked so that a second window neither empties nor continues it.
+  int lastRun = -1;
+  std::string lastRunPath, lastRunText;
+  if (playPath.empty() && recordPath.empty()) {
+    lastRunPath = resumePath.empty()
+                      ? (std::filesystem::path(folders.working) / "LASTRUN.REC").string()
+                      : resumePath;
+    lastRun = ::open(lastRunPath.c_str(),
+                     (resumePath.empty() ? O_RDWR | O_CREAT : O_RDWR) | O_CLOEXEC, 0644);
+    if (lastRun >= 0 && ::flock(lastRun, LOCK_EX | LOCK_NB) != 0) {
+      ::close(lastRun);
+      lastRun = -1;
+      std::fprintf(stderr,
+                   "Kryptwalk: %s is another window's running session: this one is not "
+                   "recorded\n",
+                   lastRunPath.c_str());
+    } else if (lastRun < 0) {
+      std::fprintf(stderr, "Kryptwalk: cannot open the recording %s: %s\n", lastRunPath.c_str(),
+                   std::strerror(errno));
+    } else {
+      lastRunText = ReadAll(lastRun);
+    }
+  }
+  // Whether the last session can go on: one line says why not, where it was asked for or
+  // where something is wrong with it; then the game starts afresh.
+  bool continuing = false;
+  if (lastRun >= 0 && resume && lastRunText.empty()) {
+    std::fprintf(stderr, "Kryptwalk: %s: no session to continue; the game starts afresh\n",
+                 lastRunPath.c_str());
+  }
+  if (lastRun >= 0 && !noResume && !lastRunText.empty()) {
+    Continue& c = g_continue;
+    c = Continue{};
+    c.started = std::chrono::steady_clock::now();
+    machine::SessionRecording whole;
+    std::string why;
+    bool quiet = false;
+    if (machine::ParseRecording(lastRunText, whole, why) &&
+        machine::SameVersion(whole, KW_VERSION, why)) {
+      if (!machine::ContinuePoint(whole, c.keep, why)) {
+        quiet = !resume;  // a session that ended as it should offers nothing
+      } else if (machine::ParseRecording(lastRunText.substr(0, c.keep), c.recording, why) &&
+                 machine::CheckRecordedFolder(c.recording, machine::KeptFolderOf(lastRunPath),
+                                              why)) {
+        c.scratch =
+            machine::MakePlaybackFolder(c.recording, machine::KeptFolderOf(lastRunPath), why);
+        continuing = !c.scratch.empty();
+      }
+    }
+    if (!continuing && !quiet) {
+      std::fprintf(stderr, "Kryptwalk: %s: %s; the game starts afresh\n", lastRunPath.c_str(),
+                   why.c_str());
+    }
+    if (continuing) {
+      c.path = lastRunPath;
+      c.fd = lastRun;
+      c.ask = !resume;
+      c.working = folders.working;
+      c.data = folders.data;
+      c.soundClock = soundClock;
+    }
+  }
+  auto bootAfresh = [&] {
     sdlhost::BootMachine();
     // Every session is kept: in the file asked for, else as the last one in the player's
     // folder (a bug always has its recording).
-    const std::string path = recordPath.empty()
-                                 ? (std::filesystem::path(folders.working) / "LASTRUN.REC").string()
-                                 : recordPath;
     std::string why;
-    if (!machine::StartRecording(path, KW_VERSION, why) && !recordPath.empty()) {
-      std::fprintf(stderr, "Kryptwalk: %s\n", why.c_str());
+    if (!recordPath.empty()) {
+      if (!machine::StartRecording(recordPath, KW_VERSION, why)) {
+        std::fprintf(stderr, "Kryptwalk: %s\n", why.c_str());
+      }
+    } else if (lastRun >= 0) {
+      if (!lastRunText.empty()) KeepAsOld(lastRunPath, lastRunText);
+      lastRunText.clear();
+      std::filesystem::remove_all(machine::KeptFolderOf(lastRunPath), ec);
+      // The recorder closes its own copy of the file; the lock stays with this one.
+      machine::StartRecordingOn(::dup(lastRun), KW_VERSION, machine::KeptFolderOf(lastRunPath));
     }
-  } else {
+  };
+  if (!playPath.empty()) {
     soundClock = sdlhost::BootPlayback(recording);
+  } else if (continuing) {
+    machine::SetWorkingFolder(g_continue.scratch);
+    machine::SetDataFolder(folders.data);
+    sdlhost::BootContinue(g_continue.recording, CaughtUp);
+    machine::FollowRecording(::dup(lastRun), machine::KeptFolderOf(lastRunPath));
+  } else {
+    bootAfresh();
   }
   // The audio device opens beside the program (finding none can take a while), so the first
-  // frame is not held up; the machine's card is there either way.
-  sdlhost::StartAudio(soundClock);
+  // frame is not held up; the machine's card is there either way. A continue opens it once it
+  // has caught up.
+  if (!continuing) sdlhost::StartAudio(soundClock);
 
   int status = 0, exitCode = -1;
-  try {
-    status = exitCode = RunProgram();
-  } catch (const machine::MachineStop& stop) {
-    status = stop.status;
+  for (;;) {
+    bool afresh = false;
+    try {
+      status = exitCode = RunProgram();
+    } catch (const machine::MachineStop& stop) {
+      status = stop.status;
+    } catch (const StartAfresh&) {
+      afresh = true;
+    }
+    if (continuing && sdlhost::CatchingUp() && !afresh) {
+      // The program ended before the recording did: it did not play as it was played.
+      std::fprintf(stderr,
+                   "Kryptwalk: %s: the session did not play again as it was played; the game "
+                   "starts afresh\n",
+                   lastRunPath.c_str());
+      afresh = true;
+    }
+    if (!afresh) break;
+    // Back to the state of a fresh start, and the session the player asked for.
+    continuing = false;
+    machine::StopRecording(-1);
+    if (!g_continue.scratch.empty()) std::filesystem::remove_all(g_continue.scratch, ec);
+    g_continue.scratch.clear();
+    machine::PowerOn();
+    machine::SetEnvironment(env);
+    machine::SetCommandLine(programArgs);
+    machine::SetWorkingFolder(folders.working);
+    machine::SetDataFolder(folders.data);
+    bootAfresh();
+    sdlhost::StartAudio(soundClock);
   }
+  if (!g_continue.scratch.empty()) std::filesystem::remove_all(g_continue.scratch, ec);
+  g_continue.scratch.clear();
   std::fflush(stdout);
   machine::StopRecording(exitCode);
+  if (lastRun >= 0) ::close(lastRun);
   if (!recordPath.empty()) {
     // The state it ended in, as the harness dumps it: its playing must end the same.
-    std::ofstream(recordPath + ".json", std::ios::binary) << DumpState(exitCode);
+    if (std::string why; !machine::ReplaceFile(recordPath + ".json", DumpState(exitCode), why)) {
+      std::fprintf(stderr, "Kryptwalk: %s\n", why.c_str());
+    }
   }
   if (!scratch.empty()) std::filesystem::remove_all(scratch, ec);
 

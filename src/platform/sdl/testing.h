@@ -44,6 +44,8 @@ struct KeyFigures {
   double meanMillis = 0, worstMillis = 0;
 };
 KeyFigures CurrentKeyFigures();
+// Starts the key figures afresh: a test that reads the worst time reads its own run's.
+void ResetKeyFigures();
 
 // A game controller plugged in (a virtual one), its buttons and its left stick, named by
 // SDL's game-controller numbers.

@@ -1103,7 +1103,47 @@ uint64_t PlaybackClock() {
   return g_playClock.load();
 }
 
+// --- continuing a recorded session -----------------------------------------------------
+// The recording drives the machine at full speed, with nothing shown and nothing heard, to
+// its last poll point; there the session goes on live, its clock on from the recording's.
+
+bool g_catchingUp = false;
+void (*g_caughtUp)() = nullptr;
+Clock::time_point g_catchUpStart, g_titleShown;
+
+void ContinuePoll(machine::PollKind kind) {
+  if (g_catchingUp) {
+    if (machine::PlayPoll(g_player)) {
+      g_machineNow = g_player.now;
+      // Longer than half a second: how far it is, in the window's title.
+      if ((g_player.poll & 4095) == 0) {
+        auto now = Clock::now();
+        if (now - g_catchUpStart > std::chrono::milliseconds(500) &&
+            now - g_titleShown > std::chrono::milliseconds(100)) {
+          g_titleShown = now;
+          char title[64];
+          std::snprintf(
+              title, sizeof title, "Kryptwalk (catching up: %d%%)",
+              int(g_player.poll * 100 / std::max<uint64_t>(1, g_player.recording->lastPoll)));
+          SDL_SetWindowTitle(g_window, title);
+          SDL_PumpEvents();
+        }
+      }
+      return;
+    }
+    g_catchingUp = false;
+    SDL_SetWindowTitle(g_window, "Kryptwalk");
+    if (g_caughtUp) g_caughtUp();
+    // The machine's time goes on from where the recording's stood.
+    g_boot = Clock::now() - std::chrono::microseconds(g_machineNow);
+    g_forcePresent = true;
+    g_surfaceStale = true;
+  }
+  Poll(kind);
+}
+
 void MouseWarped() {
+  if (g_catchingUp) return;  // the pointer is the player's, not the replay's
   if (!g_window || SDL_GetMouseFocus() != g_window) return;  // never pull the pointer in
   const machine::MouseState& m = machine::Mouse();
   int width = std::max(1, g_shown.width), height = std::max(1, g_shown.height);
@@ -1167,6 +1207,10 @@ bool GraphicsProcessorLikely() {
 
 uint64_t MachineMicros() {
   return Micros();
+}
+
+SDL_Window* GameWindow() {
+  return g_window;
 }
 
 bool OpenWindow(const WindowSettings& settings, std::string& error) {
@@ -1245,7 +1289,16 @@ bool OpenWindow(const WindowSettings& settings, std::string& error) {
   return true;
 }
 
+// The window's own times count from the machine's boot: a session after another in the same
+// process (a fresh start after a continue was given up) starts them anew.
+void ResetWindowTimes() {
+  g_nextPresent = g_nextPump = g_nextRepeat = 0;
+  g_spinTick = 0;
+  g_spins = 0;
+}
+
 void BootMachine() {
+  ResetWindowTimes();
   g_boot = Clock::now();
   g_machineNow = 0;
   g_keyWatch = KeyWatch{};
@@ -1257,6 +1310,7 @@ void BootMachine() {
 }
 
 uint64_t (*BootPlayback(const machine::SessionRecording& recording))() {
+  ResetWindowTimes();
   g_boot = Clock::now();
   g_machineNow = 0;
   g_player = machine::RecordingPlayer{};
@@ -1272,6 +1326,27 @@ uint64_t (*BootPlayback(const machine::SessionRecording& recording))() {
   machine::Boot(host, recording.bootHundredths);
   machine::ApplyRecordedSetting(recording);
   return PlaybackClock;
+}
+
+void BootContinue(const machine::SessionRecording& recording, void (*caughtUp)()) {
+  ResetWindowTimes();
+  g_boot = Clock::now();
+  g_machineNow = 0;
+  g_player = machine::RecordingPlayer{};
+  g_player.recording = &recording;
+  g_catchingUp = true;
+  g_caughtUp = caughtUp;
+  g_catchUpStart = g_titleShown = Clock::now();
+  machine::Host host;
+  host.Elapsed = Elapsed;
+  host.Poll = ContinuePoll;
+  host.MouseWarped = MouseWarped;
+  machine::Boot(host, recording.bootHundredths);
+  machine::ApplyRecordedSetting(recording);
+}
+
+bool CatchingUp() {
+  return g_catchingUp;
 }
 
 void HoldTextScreen() {
@@ -1334,6 +1409,12 @@ KeyFigures CurrentKeyFigures() {
   f.meanMillis = f.counted ? g_stats.totalKeyToPresent / 1000.0 / double(f.counted) : 0.0;
   f.worstMillis = g_stats.worstKeyToPresent / 1000.0;
   return f;
+}
+
+void ResetKeyFigures() {
+  g_stats.keys = g_stats.keyPresents = 0;
+  g_stats.totalKeyToPresent = g_stats.worstKeyToPresent = 0;
+  g_keyWatch = KeyWatch{};
 }
 
 void PrintStats() {

@@ -14,6 +14,8 @@
 
 #include "platform/sdl/settings.h"
 
+struct SDL_Window;
+
 namespace machine {
 struct SessionRecording;
 }
@@ -26,6 +28,8 @@ uint64_t MachineMicros();
 // Opens the window where the settings say (or, the first time, as large as fits); false with
 // a one-line reason when there is no display.
 bool OpenWindow(const WindowSettings& settings, std::string& error);
+// The window, for a message box over it (null before it opens).
+SDL_Window* GameWindow();
 // The window's settings as they stand, to keep for the next run.
 WindowSettings CurrentWindowSettings();
 // Boots the machine on this window as its host.
@@ -33,6 +37,13 @@ void BootMachine();
 // Boots the machine to play a recorded session in this window (the recording must outlive
 // the run); the clock the sound is to follow.
 uint64_t (*BootPlayback(const machine::SessionRecording& recording))();
+// Boots the machine to continue a recorded session (the recording must outlive the run): it
+// plays at full speed, unseen and unheard, to its last poll point, where `caughtUp` is called
+// (it may throw to give the continue up) and the session goes on live in this window, its
+// clock on from the recording's.
+void BootContinue(const machine::SessionRecording& recording, void (*caughtUp)());
+// Whether a continue is still catching up.
+bool CatchingUp();
 // Shows the text screen until the player presses a key or closes the window.
 void HoldTextScreen();
 void CloseWindow();

@@ -4,8 +4,7 @@
 #include "console/console.h"
 #include "gfx/font.h"
 #include "gfx/video.h"
-#include "kwreplay/dump.h"
-#include "platform/machine.h"
+#include "shell/state_dump.h"
 #include "sound/sound.h"
 #include "view/status.h"
 
@@ -156,8 +155,8 @@ std::string DumpState(int exitCode) {
   w.Number("BlasterFound", BlasterFound);
   w.Number("SpeakerOn", SpeakerOn);
   w.Number("SkipDetection", SkipDetection);
-  w.Number("VideoMode", machine::CurrentMode());
-  w.Number("ScreenOff", machine::DisplayBlanked() ? 1 : 0);
+  w.Number("VideoMode", AdapterMode());
+  w.Number("ScreenOff", ScreenIsOff() ? 1 : 0);
   w.Number("MaxX", MaxX);
   w.Number("MaxY", MaxY);
   w.Number("BitsPerPixel", BitsPerPixel);
@@ -166,7 +165,7 @@ std::string DumpState(int exitCode) {
   w.Number("TransparentKey", TransparentKey);
   w.Number("FontAdvance", CurrentFont.advance);
   w.Number("FontHeight", CurrentFont.height);
-  w.Number("Time", machine::ClockHundredths());
+  w.Number("Time", ClockNow());
   w.Key("ExitCode");
   w.out += exitCode < 0 ? "null" : std::to_string(exitCode);
   w.out += "\n}\n";
