@@ -1,15 +1,10 @@
 // DOS files on the host's file system. DOS paths use the backslash and ignore case; the host
 // is case-sensitive, so each component of a path is looked up among the names that exist.
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <tuple>
 
+#include "platform/host_files.h"
 #include "platform/machine.h"
 #include "platform/machine_internal.h"
 
@@ -23,7 +18,7 @@ bool g_stdOutFailing = false;
 // DOS offers handles 5 and up to the program (0 to 4 are the standard devices).
 constexpr int FirstHandle = 5;
 constexpr int HandleCount = 20;
-int g_hostFd[HandleCount];  // -1 when closed
+host::FileId g_hostFd[HandleCount];  // host::NoFile when closed
 // The host path of each handle opened for writing (empty for reading): its close is a change
 // of the game folder.
 std::string g_writtenPath[HandleCount];
@@ -31,7 +26,7 @@ bool g_handlesReady = false;
 
 void ReadyHandles() {
   if (g_handlesReady) return;
-  for (int& fd : g_hostFd) fd = -1;
+  for (host::FileId& fd : g_hostFd) fd = host::NoFile;
   g_handlesReady = true;
 }
 
@@ -63,14 +58,12 @@ bool SplitPath(const std::string& dosPath, std::vector<std::string>& parts) {
 
 // The names in folder that equal name ignoring case, in byte order.
 std::vector<std::string> NamesLike(const std::string& folder, const std::string& name) {
-  std::vector<std::string> found;
-  DIR* dir = ::opendir(folder.c_str());
-  if (!dir) return found;
+  std::vector<std::string> found, names;
+  if (!host::List(folder, names)) return found;
   std::string wanted = Upper(name);
-  while (dirent* entry = ::readdir(dir)) {
-    if (Upper(entry->d_name) == wanted) found.push_back(entry->d_name);
+  for (std::string& entry : names) {
+    if (Upper(entry) == wanted) found.push_back(std::move(entry));
   }
-  ::closedir(dir);
   std::sort(found.begin(), found.end());
   return found;
 }
@@ -87,65 +80,57 @@ std::string MatchInFolder(const std::string& folder, const std::string& name) {
 // Makes what was written to a folder's entries (a new name, a rename) last a power cut.
 void SyncFolderOf(const std::string& host) {
   size_t slash = host.rfind('/');
-  std::string folder = slash == std::string::npos ? "." : host.substr(0, slash);
-  int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
+  host::FlushFolder(slash == std::string::npos ? "." : host.substr(0, slash));
 }
 
-uint16_t FromErrno(int error, bool reading) {
-  switch (error) {
-    case ENOENT:
+uint16_t FromFailure(host::Failure failure, bool reading) {
+  switch (failure) {
+    case host::Failure::None:
+      return 0;
+    case host::Failure::NotFound:
       return dos::FileNotFound;
-    case ENOTDIR:
-    case ENAMETOOLONG:
-    case ELOOP:
+    case host::Failure::BadPath:
       return dos::PathNotFound;
-    case EMFILE:
-    case ENFILE:
+    case host::Failure::TooManyOpen:
       return dos::TooManyOpenFiles;
-    case EACCES:
-    case EPERM:
-    case EISDIR:
-    case EROFS:
-    case EEXIST:
-    case ETXTBSY:
+    case host::Failure::Denied:
       return dos::AccessDenied;
-    case EBADF:
+    case host::Failure::BadHandle:
       return dos::InvalidHandle;
-    default:
-      return reading ? dos::DiskReadError : dos::DiskWriteError;
+    case host::Failure::NoSpace:
+    case host::Failure::Other:
+      break;
   }
+  return reading ? dos::DiskReadError : dos::DiskWriteError;
 }
 
 // The error DOS gives for a missing file: 3 when the folder is missing too.
 uint16_t MissingError(const std::string& host) {
   size_t slash = host.rfind('/');
   std::string folder = slash == std::string::npos ? "." : host.substr(0, slash);
-  struct stat st;
-  if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return dos::PathNotFound;
+  host::Info info;
+  if (!host::Stat(folder, info) || !info.directory) return dos::PathNotFound;
   return dos::FileNotFound;
 }
 
-int* Slot(Handle handle) {
+host::FileId* Slot(Handle handle) {
   ReadyHandles();
   if (handle < FirstHandle || handle >= FirstHandle + HandleCount) return nullptr;
-  int* fd = &g_hostFd[handle - FirstHandle];
-  return *fd < 0 ? nullptr : fd;
+  host::FileId* fd = &g_hostFd[handle - FirstHandle];
+  return *fd == host::NoFile ? nullptr : fd;
 }
 
-uint16_t NewHandle(int fd, Handle& handle, const std::string& writtenPath = {}) {
+uint16_t NewHandle(host::FileId fd, Handle& handle, const std::string& writtenPath = {}) {
   ReadyHandles();
   for (int i = 0; i < HandleCount; ++i) {
-    if (g_hostFd[i] < 0) {
+    if (g_hostFd[i] == host::NoFile) {
       g_hostFd[i] = fd;
       g_writtenPath[i] = writtenPath;
       handle = FirstHandle + i;
       return 0;
     }
   }
-  ::close(fd);
+  host::Close(fd);
   return dos::TooManyOpenFiles;
 }
 
@@ -193,10 +178,10 @@ bool MatchName(const std::string& pattern, const std::string& name) {
   return MatchPart(pb, nb) && MatchPart(pe, ne);
 }
 
-uint8_t AttributesOf(const struct stat& st) {
-  if (S_ISDIR(st.st_mode)) return dos::AttrDirectory;
+uint8_t AttributesOf(const host::Info& st) {
+  if (st.directory) return dos::AttrDirectory;
   uint8_t attributes = dos::AttrArchive;
-  if ((st.st_mode & S_IWUSR) == 0) attributes |= dos::AttrReadOnly;
+  if (!st.writable) attributes |= dos::AttrReadOnly;
   return attributes;
 }
 
@@ -223,9 +208,8 @@ std::string InFolder(const std::string& root, const std::string& dosPath) {
   return path;
 }
 
-bool Exists(const std::string& host) {
-  struct stat st;
-  return !host.empty() && ::lstat(host.c_str(), &st) == 0;
+bool Exists(const std::string& path) {
+  return host::Exists(path);
 }
 
 // Where a name is written: the working folder, always.
@@ -264,15 +248,22 @@ std::string HostPath(const std::string& dosPath) {
 uint16_t DosOpen(const std::string& path, OpenMode mode, Handle& handle) {
   if (mode != OpenMode::Read && OnlyInData(path)) return dos::AccessDenied;
   std::string host = mode == OpenMode::Read ? ReadPath(path) : WritePath(path);
-  struct stat st;
-  if (host.empty() || ::stat(host.c_str(), &st) != 0) {
+  if (host.empty()) {
     if (mode == OpenMode::Read) RecordFileMissing(path);
-    return host.empty() ? dos::PathNotFound : MissingError(host);
+    return dos::PathNotFound;
   }
-  if (S_ISDIR(st.st_mode)) return dos::AccessDenied;
-  int flags = mode == OpenMode::Read ? O_RDONLY : mode == OpenMode::Write ? O_WRONLY : O_RDWR;
-  int fd = ::open(host.c_str(), flags | O_CLOEXEC);
-  if (fd < 0) return FromErrno(errno, true);
+  host::Info st;
+  if (!host::Stat(host, st)) {
+    if (mode == OpenMode::Read) RecordFileMissing(path);
+    return MissingError(host);
+  }
+  if (st.directory) return dos::AccessDenied;
+  host::Access access = mode == OpenMode::Read    ? host::Access::Read
+                        : mode == OpenMode::Write ? host::Access::Write
+                                                  : host::Access::ReadWrite;
+  host::Failure failure;
+  host::FileId fd = host::Open(host, access, failure);
+  if (fd == host::NoFile) return FromFailure(failure, true);
   if (mode == OpenMode::Read) {
     RecordFileRead(path, host);
   } else {
@@ -284,42 +275,37 @@ uint16_t DosOpen(const std::string& path, OpenMode mode, Handle& handle) {
 uint16_t DosCreate(const std::string& path, Handle& handle) {
   std::string host = WritePath(path);
   if (host.empty()) return dos::PathNotFound;
-  struct stat st;
-  if (::stat(host.c_str(), &st) == 0) {
-    if (S_ISDIR(st.st_mode) || (st.st_mode & S_IWUSR) == 0) return dos::AccessDenied;
+  host::Info st;
+  if (host::Stat(host, st)) {
+    if (st.directory || !st.writable) return dos::AccessDenied;
   }
   RecordFileChanging(path, host);
-  int fd = ::open(host.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return errno == ENOENT ? dos::PathNotFound : FromErrno(errno, false);
+  host::Failure failure;
+  host::FileId fd = host::Create(host, false, failure);
+  if (fd == host::NoFile) {
+    return failure == host::Failure::NotFound ? dos::PathNotFound : FromFailure(failure, false);
+  }
   return NewHandle(fd, handle, host);
 }
 
 uint16_t DosClose(Handle handle) {
-  int* fd = Slot(handle);
+  host::FileId* fd = Slot(handle);
   if (!fd) return dos::InvalidHandle;
-  int result = ::close(*fd);
-  *fd = -1;
+  host::Failure result = host::Close(*fd);
+  *fd = host::NoFile;
   std::string written;
   written.swap(g_writtenPath[fd - g_hostFd]);
-  if (result != 0) return dos::DiskWriteError;
+  if (result != host::Failure::None) return dos::DiskWriteError;
   return written.empty() || HostFilesChanged(written) ? 0 : dos::DiskWriteError;
 }
 
 uint16_t DosRead(Handle handle, void* buffer, uint32_t count, uint32_t& got) {
   got = 0;
-  int* fd = Slot(handle);
+  host::FileId* fd = Slot(handle);
   if (!fd) return dos::InvalidHandle;
-  auto* bytes = static_cast<uint8_t*>(buffer);
-  while (got < count) {
-    ssize_t n = ::read(*fd, bytes + got, count - got);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return FromErrno(errno, true) == dos::AccessDenied ? dos::AccessDenied : dos::DiskReadError;
-    }
-    if (n == 0) break;
-    got += uint32_t(n);
-  }
-  return 0;
+  host::Failure failure = host::Read(*fd, buffer, count, got);
+  if (failure == host::Failure::None) return 0;
+  return failure == host::Failure::Denied ? dos::AccessDenied : dos::DiskReadError;
 }
 
 uint16_t DosWrite(Handle handle, const void* buffer, uint32_t count, uint32_t& written) {
@@ -327,38 +313,29 @@ uint16_t DosWrite(Handle handle, const void* buffer, uint32_t count, uint32_t& w
   auto* bytes = static_cast<const uint8_t*>(buffer);
   if (handle == StdOut) {
     if (g_stdOutFailing) return dos::DiskWriteError;
-    while (written < count) {
-      ssize_t n = ::write(1, bytes + written, count - written);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return dos::DiskWriteError;
-      written += uint32_t(n);
+    if (host::WriteStdOut(buffer, count, written) != host::Failure::None) {
+      return dos::DiskWriteError;
     }
     for (uint32_t i = 0; i < count; ++i) TeletypeOut(bytes[i]);
     return 0;
   }
-  int* fd = Slot(handle);
+  host::FileId* fd = Slot(handle);
   if (!fd) return dos::InvalidHandle;
-  while (written < count) {
-    ssize_t n = ::write(*fd, bytes + written, count - written);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return dos::DiskWriteError;
-    written += uint32_t(n);
-  }
-  return 0;
+  return host::Write(*fd, buffer, count, written) == host::Failure::None ? 0 : dos::DiskWriteError;
 }
 
 uint16_t DosSeek(Handle handle, uint32_t position) {
-  int* fd = Slot(handle);
+  host::FileId* fd = Slot(handle);
   if (!fd) return dos::InvalidHandle;
-  return ::lseek(*fd, off_t(position), SEEK_SET) < 0 ? dos::DiskReadError : 0;
+  return host::Seek(*fd, position) ? 0 : dos::DiskReadError;
 }
 
 uint16_t DosFileSize(Handle handle, uint32_t& size) {
-  int* fd = Slot(handle);
+  host::FileId* fd = Slot(handle);
   if (!fd) return dos::InvalidHandle;
-  struct stat st;
-  if (::fstat(*fd, &st) != 0) return dos::DiskReadError;
-  size = uint32_t(std::min<off_t>(st.st_size, 0x7FFFFFFF));
+  uint64_t bytes = 0;
+  if (!host::Size(*fd, bytes)) return dos::DiskReadError;
+  size = uint32_t(std::min<uint64_t>(bytes, 0x7FFFFFFF));
   return 0;
 }
 
@@ -366,8 +343,8 @@ uint16_t DosGetAttributes(const std::string& path, uint8_t& attributes) {
   bool fromData = false;
   std::string host = ReadPath(path, &fromData);
   if (host.empty()) return dos::PathNotFound;
-  struct stat st;
-  if (::stat(host.c_str(), &st) != 0) return MissingError(host);
+  host::Info st;
+  if (!host::Stat(host, st)) return MissingError(host);
   attributes = AttributesOf(st);
   if (fromData && !(attributes & dos::AttrDirectory)) attributes |= dos::AttrReadOnly;
   return 0;
@@ -377,11 +354,13 @@ uint16_t DosDelete(const std::string& path) {
   if (OnlyInData(path)) return dos::AccessDenied;
   std::string host = WritePath(path);
   if (host.empty()) return dos::PathNotFound;
-  struct stat st;
-  if (::stat(host.c_str(), &st) != 0) return MissingError(host);
-  if (S_ISDIR(st.st_mode) || (st.st_mode & S_IWUSR) == 0) return dos::AccessDenied;
+  host::Info st;
+  if (!host::Stat(host, st)) return MissingError(host);
+  if (st.directory || !st.writable) return dos::AccessDenied;
   RecordFileChanging(path, host);
-  if (::unlink(host.c_str()) != 0) return FromErrno(errno, false);
+  if (host::Failure failure = host::Remove(host); failure != host::Failure::None) {
+    return FromFailure(failure, false);
+  }
   return HostFilesChanged(host) ? 0 : dos::DiskWriteError;
 }
 
@@ -389,13 +368,15 @@ uint16_t DosRename(const std::string& from, const std::string& to) {
   if (OnlyInData(from)) return dos::AccessDenied;
   std::string source = WritePath(from), target = WritePath(to);
   if (source.empty() || target.empty()) return dos::PathNotFound;
-  struct stat st;
-  if (::stat(source.c_str(), &st) != 0) return MissingError(source);
+  host::Info st;
+  if (!host::Stat(source, st)) return MissingError(source);
   // DOS never renames over an existing name (in either folder).
-  if (::lstat(target.c_str(), &st) == 0 || OnlyInData(to)) return dos::AccessDenied;
+  if (Exists(target) || OnlyInData(to)) return dos::AccessDenied;
   RecordFileChanging(from, source);
   RecordFileChanging(to, target);
-  if (::rename(source.c_str(), target.c_str()) != 0) return FromErrno(errno, false);
+  if (host::Failure failure = host::MoveOver(source, target); failure != host::Failure::None) {
+    return FromFailure(failure, false);
+  }
   return HostFilesChanged(target) ? 0 : dos::DiskWriteError;
 }
 
@@ -403,39 +384,36 @@ uint16_t DosReplace(const std::string& from, const std::string& to) {
   if (OnlyInData(from)) return dos::AccessDenied;
   std::string source = WritePath(from), target = WritePath(to);
   if (source.empty() || target.empty()) return dos::PathNotFound;
-  struct stat st;
-  if (::stat(source.c_str(), &st) != 0) return MissingError(source);
-  if (::lstat(target.c_str(), &st) == 0 && (S_ISDIR(st.st_mode) || (st.st_mode & S_IWUSR) == 0)) {
+  host::Info st;
+  if (!host::Stat(source, st)) return MissingError(source);
+  if (Exists(target) && host::Stat(target, st) && (st.directory || !st.writable)) {
     return dos::AccessDenied;
   }
   // The host's rename puts the new file in the old one's place in one step: at every moment
   // the target name holds one of the two, whole.
   RecordFileChanging(from, source);
   RecordFileChanging(to, target);
-  if (::rename(source.c_str(), target.c_str()) != 0) return FromErrno(errno, false);
+  if (host::Failure failure = host::MoveOver(source, target); failure != host::Failure::None) {
+    return FromFailure(failure, false);
+  }
   SyncFolderOf(target);
   return HostFilesChanged(target) ? 0 : dos::DiskWriteError;
 }
 
 uint16_t DosCommit(Handle handle) {
-  int* fd = Slot(handle);
+  host::FileId* fd = Slot(handle);
   if (!fd) return dos::InvalidHandle;
-  if (::fsync(*fd) != 0 && errno != EINVAL && errno != EROFS) return dos::DiskWriteError;
-  return 0;
+  return host::Flush(*fd) == host::Failure::None ? 0 : dos::DiskWriteError;
 }
 
 std::vector<std::string> CaseClashes(const std::string& dosFolder) {
   std::vector<std::string> clashes;
   std::string folder = dosFolder.empty() ? g_workingFolder : HostPath(dosFolder);
   if (folder.empty()) return clashes;
-  DIR* dir = ::opendir(folder.c_str());
-  if (!dir) return clashes;
+  std::vector<std::string> listed;
+  if (!host::List(folder, listed)) return clashes;
   std::vector<std::pair<std::string, std::string>> names;  // upper, host
-  while (dirent* entry = ::readdir(dir)) {
-    std::string name = entry->d_name;
-    if (name != "." && name != "..") names.emplace_back(Upper(name), name);
-  }
-  ::closedir(dir);
+  for (const std::string& name : listed) names.emplace_back(Upper(name), name);
   std::sort(names.begin(), names.end());
   for (size_t i = 1; i < names.size(); ++i) {
     if (names[i].first != names[i - 1].first) continue;
@@ -462,8 +440,8 @@ uint16_t DosFindFirst(const std::string& pattern, uint8_t attributeMask, SearchR
   for (const std::string* root : {&g_workingFolder, &g_dataFolder}) {
     if (root->empty()) continue;
     std::string folder = folderPart.empty() ? *root : InFolder(*root, folderPart);
-    struct stat st;
-    if (!folder.empty() && ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    host::Info st;
+    if (!folder.empty() && host::Stat(folder, st) && st.directory) {
       folders.push_back(folder);
     }
   }
@@ -481,23 +459,21 @@ uint16_t DosFindFirst(const std::string& pattern, uint8_t attributeMask, SearchR
   };
   std::vector<Found> names;
   for (size_t layer = 0; layer < folders.size(); ++layer) {
-    DIR* dir = ::opendir(folders[layer].c_str());
-    if (!dir) continue;
-    while (dirent* entry = ::readdir(dir)) {
-      std::string name = entry->d_name;
+    std::vector<std::string> listed;
+    if (!host::List(folders[layer], listed)) continue;
+    for (const std::string& name : listed) {
       if (!Fits83(name)) continue;
       std::string upper = Upper(name);
       if (!MatchName(wanted, upper)) continue;
       names.push_back({upper, name, layer});
     }
-    ::closedir(dir);
   }
   std::sort(names.begin(), names.end());
   for (size_t i = 0; i < names.size(); ++i) {
     // Names that differ only in case, or stand in both folders: the first is the one.
     if (i > 0 && names[i].dosName == names[i - 1].dosName) continue;
-    struct stat st;
-    if (::stat((folders[names[i].layer] + "/" + names[i].hostName).c_str(), &st) != 0) continue;
+    host::Info st;
+    if (!host::Stat(folders[names[i].layer] + "/" + names[i].hostName, st)) continue;
     uint8_t attributes = AttributesOf(st);
     if (names[i].layer > 0 && !(attributes & dos::AttrDirectory)) {
       attributes |= dos::AttrReadOnly;
@@ -505,7 +481,7 @@ uint16_t DosFindFirst(const std::string& pattern, uint8_t attributeMask, SearchR
     // Plain files always match; folders only when asked for.
     if ((attributes & dos::AttrDirectory) && !(attributeMask & dos::AttrDirectory)) continue;
     record.pending.emplace_back(names[i].dosName, attributes);
-    record.sizes.push_back(uint32_t(std::min<off_t>(st.st_size, 0x7FFFFFFF)));
+    record.sizes.push_back(uint32_t(std::min<uint64_t>(st.size, 0x7FFFFFFF)));
   }
   std::vector<std::string> found;
   for (const auto& entry : record.pending) found.push_back(entry.first);
@@ -529,8 +505,8 @@ void SetStdOutFailing(bool failing) {
 void CloseAllFiles() {
   ReadyHandles();
   for (int i = 0; i < HandleCount; ++i) {
-    if (g_hostFd[i] >= 0) ::close(g_hostFd[i]);
-    g_hostFd[i] = -1;
+    if (g_hostFd[i] != host::NoFile) host::Close(g_hostFd[i]);
+    g_hostFd[i] = host::NoFile;
     // Whatever was written goes to the backend's storage as a closed file would.
     if (!g_writtenPath[i].empty()) HostFilesChanged(g_writtenPath[i]);
     g_writtenPath[i].clear();

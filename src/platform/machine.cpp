@@ -105,7 +105,9 @@ void Boot(const Host& host, uint32_t timeOfDayAtBoot) {
   g_host = host;
   // A write past the host's limit on file sizes fails like any other failed write (the
   // program reports it) instead of ending the process.
+#ifdef SIGXFSZ
   std::signal(SIGXFSZ, SIG_IGN);
+#endif
   g_bootHundredths = timeOfDayAtBoot % HundredthsPerDay;
   // The first tick at or after the time asked for.
   g_bootTicks = uint32_t((uint64_t(g_bootHundredths) * TimerHz + 6553599ull) / 6553600ull);

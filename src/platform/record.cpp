@@ -9,14 +9,17 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <random>
 #include <set>
 #include <sstream>
 
+#ifndef _WIN32
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include "platform/bytes.h"
+#include "platform/host_files.h"
 #include "platform/machine.h"
 #include "platform/machine_internal.h"
 #include "platform/replace.h"
@@ -27,7 +30,7 @@ namespace {
 constexpr const char* FormatLine = "kryptwalk recording 1";
 
 struct Recorder {
-  int fd = -1;
+  host::FileId fd = host::NoFile;
   bool active = false;    // following the session (also while a continue catches up)
   bool writing = false;   // its lines go to the file
   std::string pending;    // lines not yet written to the file
@@ -105,19 +108,19 @@ uint64_t TicksAt(uint64_t micros) {
 }
 
 void Flush() {
-  size_t done = 0;
-  while (done < g_rec.pending.size()) {
-    ssize_t n = ::write(g_rec.fd, g_rec.pending.data() + done, g_rec.pending.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;  // a full disk: the recording ends short, the game goes on
-    done += size_t(n);
-  }
+  // A full disk: the recording ends short, the game goes on.
+  uint32_t written = 0;
+  host::Write(g_rec.fd, g_rec.pending.data(), uint32_t(g_rec.pending.size()), written);
   g_rec.pending.clear();
   g_rec.unsynced = true;
 }
 
 void Sync() {
-  ::fdatasync(g_rec.fd);
+#ifdef _WIN32
+  host::Flush(g_rec.fd);
+#else
+  ::fdatasync(int(g_rec.fd));  // the lines' bytes; their file's times may wait
+#endif
   g_rec.synced = std::chrono::steady_clock::now();
   g_rec.unsynced = false;
 }
@@ -171,26 +174,8 @@ bool ParseNumber(const std::string& word, uint64_t& value, int base = 10) {
   return true;
 }
 
-}  // namespace
-
-bool StartRecording(const std::string& hostPath, const std::string& version, std::string& error) {
-  StopRecording(-1);
-  int fd = ::open(hostPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) {
-    error = "cannot write the recording " + hostPath;
-    return false;
-  }
-  // The bytes of the files the session replaces are kept beside it, in place of the copies
-  // an earlier recording of that name kept.
-  std::error_code ec;
-  std::filesystem::remove_all(KeptFolderOf(hostPath), ec);
-  StartRecordingOn(fd, version, KeptFolderOf(hostPath));
-  return true;
-}
-
-void StartRecordingOn(int fd, const std::string& version, const std::string& keptFolder) {
-  StopRecording(-1);
-  if (::ftruncate(fd, 0) == 0) ::lseek(fd, 0, SEEK_SET);
+// The recording begins on an open, empty file the recorder owns from here on.
+void StartOn(host::FileId fd, const std::string& version, const std::string& keptFolder) {
   g_rec = Recorder{};
   g_rec.fd = fd;
   g_rec.active = g_rec.writing = true;
@@ -204,6 +189,32 @@ void StartRecordingOn(int fd, const std::string& version, const std::string& kep
   Sync();
 }
 
+}  // namespace
+
+bool StartRecording(const std::string& hostPath, const std::string& version, std::string& error) {
+  StopRecording(-1);
+  host::Failure failure;
+  host::FileId fd = host::Create(hostPath, false, failure);
+  if (fd == host::NoFile) {
+    error = "cannot write the recording " + hostPath;
+    return false;
+  }
+  // The bytes of the files the session replaces are kept beside it, in place of the copies
+  // an earlier recording of that name kept.
+  std::error_code ec;
+  std::filesystem::remove_all(host::PathOf(KeptFolderOf(hostPath)), ec);
+  StartOn(fd, version, KeptFolderOf(hostPath));
+  return true;
+}
+
+// The player's program (on POSIX hosts) hands over a descriptor it holds locked.
+#ifndef _WIN32
+void StartRecordingOn(int fd, const std::string& version, const std::string& keptFolder) {
+  StopRecording(-1);
+  if (::ftruncate(fd, 0) == 0) ::lseek(fd, 0, SEEK_SET);
+  StartOn(fd, version, keptFolder);
+}
+
 void FollowRecording(int fd, const std::string& keptFolder) {
   StopRecording(-1);
   g_rec = Recorder{};
@@ -211,6 +222,7 @@ void FollowRecording(int fd, const std::string& keptFolder) {
   g_rec.active = true;
   g_rec.kept = keptFolder;
 }
+#endif
 
 void RecordingGoesLive(uint64_t lastPoll, uint64_t lastClock) {
   if (!g_rec.active) return;
@@ -232,7 +244,7 @@ void StopRecording(int exitStatus) {
     Flush();
     Sync();
   }
-  ::close(g_rec.fd);
+  host::Close(g_rec.fd);
   g_rec = Recorder{};
 }
 
@@ -290,7 +302,7 @@ void RecordFileRead(const std::string& dosPath, const std::string& hostPath) {
   if (!g_rec.active) return;
   std::string key = Upper(dosPath);
   if (g_rec.written.count(key) || !g_rec.filesSeen.insert(key).second || !g_rec.writing) return;
-  std::ifstream in(hostPath, std::ios::binary);
+  std::ifstream in(host::PathOf(hostPath), std::ios::binary);
   std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   char line[64];
   std::snprintf(line, sizeof line, " %zu %08x", bytes.size(),
@@ -323,14 +335,14 @@ namespace {
 // The bytes of a file before the session first changes it, beside the recording: written
 // under a temporary name, synced, then put in place in one step (the one safe replace).
 bool KeepCopy(const std::string& dosPath, const std::string& hostPath, std::string& line) {
-  std::ifstream in(hostPath, std::ios::binary);
+  std::ifstream in(host::PathOf(hostPath), std::ios::binary);
   if (!in) return false;
   std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (!in.eof() && in.fail()) return false;
   std::string relative = dosPath;
   for (char& c : relative) c = c == '\\' ? '/' : c;
   std::error_code ec;
-  std::filesystem::path to = std::filesystem::path(g_rec.kept) / relative;
+  std::filesystem::path to = host::PathOf(g_rec.kept) / host::PathOf(relative);
   std::filesystem::create_directories(to.parent_path(), ec);
   std::string why;
   if (!ReplaceFile(to, bytes, why, ".tmp")) return false;
@@ -348,8 +360,8 @@ void RecordFileChanging(const std::string& dosPath, const std::string& hostPath)
   Put("wrote " + Escape(dosPath));
   // Before the change reaches the disk, both the kept copy and the line naming it are there.
   std::string kept;
-  struct stat st;
-  if (!g_rec.kept.empty() && ::stat(hostPath.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+  host::Info st;
+  if (!g_rec.kept.empty() && host::Stat(hostPath, st) && !st.directory &&
       KeepCopy(dosPath, hostPath, kept)) {
     Put(kept, false, true);
   }
@@ -572,7 +584,7 @@ bool PlayPoll(RecordingPlayer& p) {
 bool CheckRecordedFiles(const SessionRecording& rec, std::string& error) {
   for (const RecordedFile& f : rec.files) {
     std::string host = HostPath(f.dosPath);
-    std::ifstream in(host, std::ios::binary);
+    std::ifstream in(host::PathOf(host), std::ios::binary);
     if (host.empty() || !in) {
       error = "the recording needs " + f.dosPath + ", which the game folder does not hold";
       return false;
@@ -608,7 +620,7 @@ const RecordedFile* KeptCopy(const SessionRecording& rec, const std::string& dos
 }
 
 bool ReadHostFile(const std::string& host, std::string& bytes) {
-  std::ifstream in(host, std::ios::binary);
+  std::ifstream in(host::PathOf(host), std::ios::binary);
   if (host.empty() || !in) return false;
   bytes.assign((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   return true;
@@ -686,17 +698,44 @@ bool CheckRecordedFolder(const SessionRecording& rec, const std::string& keptFol
   return true;
 }
 
+namespace {
+
+// A new folder of our own among the host's temporary files; empty when none can be made.
+std::string MakeScratchFolder() {
+  std::error_code ec;
+  const std::filesystem::path temp = std::filesystem::temp_directory_path(ec);
+  if (ec) return {};
+#ifdef _WIN32
+  // No mkdtemp: a random name, taken only when the folder is made anew.
+  std::random_device random;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    char name[32];
+    std::snprintf(name, sizeof name, "kryptwalk-play-%08x", unsigned(random()));
+    const std::filesystem::path folder = temp / name;
+    if (std::filesystem::create_directory(folder, ec) && !ec) {
+      const std::u8string utf8 = folder.u8string();
+      return std::string(utf8.begin(), utf8.end());
+    }
+  }
+  return {};
+#else
+  std::string base = (temp / "kryptwalk-play-XXXXXX").string();
+  std::vector<char> name(base.begin(), base.end());
+  name.push_back('\0');
+  return ::mkdtemp(name.data()) ? std::string(name.data()) : std::string();
+#endif
+}
+
+}  // namespace
+
 std::string MakePlaybackFolder(const SessionRecording& rec, const std::string& keptFolder,
                                std::string& error) {
   std::error_code ec;
-  std::string base = (std::filesystem::temp_directory_path(ec) / "kryptwalk-play-XXXXXX").string();
-  std::vector<char> name(base.begin(), base.end());
-  name.push_back('\0');
-  if (!::mkdtemp(name.data())) {
+  const std::string scratch = MakeScratchFolder();
+  if (scratch.empty()) {
     error = "no scratch folder to play the recording in";
     return {};
   }
-  const std::string scratch = name.data();
   std::set<std::string> paths;
   std::vector<std::string> order;
   auto want = [&](const std::string& dosPath) {
@@ -719,14 +758,16 @@ std::string MakePlaybackFolder(const SessionRecording& rec, const std::string& k
     } else {
       from = HostPath(dosPath);
     }
-    std::filesystem::path to = std::filesystem::path(scratch) / Relative(dosPath);
-    if (from.empty() || !std::filesystem::exists(from, ec)) continue;
+    std::filesystem::path to = host::PathOf(scratch) / host::PathOf(Relative(dosPath));
+    if (from.empty() || !std::filesystem::exists(host::PathOf(from), ec)) continue;
     std::filesystem::create_directories(
-        std::filesystem::is_directory(from, ec) ? to : to.parent_path(), ec);
-    if (std::filesystem::is_regular_file(from, ec)) std::filesystem::copy_file(from, to, ec);
+        std::filesystem::is_directory(host::PathOf(from), ec) ? to : to.parent_path(), ec);
+    if (std::filesystem::is_regular_file(host::PathOf(from), ec)) {
+      std::filesystem::copy_file(host::PathOf(from), to, ec);
+    }
     if (ec) {
       error = "cannot copy " + dosPath + " into the scratch folder " + scratch;
-      std::filesystem::remove_all(scratch, ec);
+      std::filesystem::remove_all(host::PathOf(scratch), ec);
       return {};
     }
   }

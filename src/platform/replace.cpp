@@ -1,66 +1,42 @@
 #include "platform/replace.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <cstdint>
 
-#include <cerrno>
-#include <cstring>
+#include "platform/host_files.h"
 
 namespace machine {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string Reason(int error) {
-  return std::strerror(error);
-}
-
-// Flushes a folder's entries (a new name, a rename) to the disk, as far as its file system
-// can: the rename itself is done, so a folder that cannot be flushed is no failed write.
-void SyncFolder(const fs::path& folder) {
-#ifdef __EMSCRIPTEN__
-  // In the browser the files live in memory; the page makes them last in the browser's
-  // storage after each change.
-  (void)folder;
-  return;
-#endif
-  const fs::path name = folder.empty() ? fs::path(".") : folder;
-  int fd = ::open(name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
+// The host's narrow name of a path, as the rest of the program spells its paths (UTF-8 on
+// Windows too).
+std::string Narrow(const fs::path& path) {
+  return path.string();
 }
 
 // Writes the temporary file; `shown` is the name the error gives.
 bool WriteTemp(const fs::path& temp, std::string_view bytes, const fs::path& shown,
                std::string& error) {
   // Never through a link: the temporary name is ours alone.
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
-  if (fd < 0) {
-    error = "cannot write " + shown.string() + " (" + Reason(errno) + ")";
+  host::Failure failure;
+  host::FileId file = host::Create(Narrow(temp), true, failure);
+  if (file == host::NoFile) {
+    error = "cannot write " + Narrow(shown) + " (" + host::Describe(failure) + ")";
     return false;
   }
-  int failure = 0;
-  const char* at = bytes.data();
-  size_t left = bytes.size();
-  while (left > 0) {
-    ssize_t n = ::write(fd, at, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      failure = n < 0 ? errno : ENOSPC;
-      break;
-    }
-    at += n;
-    left -= size_t(n);
+  uint32_t written = 0;
+  if (bytes.size() > UINT32_MAX) {
+    failure = host::Failure::NoSpace;
+  } else {
+    failure = host::Write(file, bytes.data(), uint32_t(bytes.size()), written);
   }
-#ifndef __EMSCRIPTEN__
-  if (!failure && ::fsync(fd) != 0 && errno != EINVAL && errno != EROFS) failure = errno;
-#endif
-  if (::close(fd) != 0 && !failure && errno != EINTR) failure = errno;
-  if (failure) {
-    ::unlink(temp.c_str());
-    error = "cannot write " + shown.string() + " (" + Reason(failure) + ")";
+  if (failure == host::Failure::None) failure = host::Flush(file);
+  host::Failure closed = host::Close(file);
+  if (failure == host::Failure::None) failure = closed;
+  if (failure != host::Failure::None) {
+    host::Remove(Narrow(temp));
+    error = "cannot write " + Narrow(shown) + " (" + host::Describe(failure) + ")";
     return false;
   }
   return true;
@@ -79,12 +55,14 @@ bool WriteBeside(const fs::path& temp, std::string_view bytes, std::string& erro
 }
 
 bool MoveIntoPlace(const fs::path& temp, const fs::path& path, std::string& error) {
-  if (::rename(temp.c_str(), path.c_str()) != 0) {
-    error = "cannot write " + path.string() + " (" + Reason(errno) + ")";
-    ::unlink(temp.c_str());
+  if (host::Failure failure = host::MoveOver(Narrow(temp), Narrow(path));
+      failure != host::Failure::None) {
+    error = "cannot write " + Narrow(path) + " (" + host::Describe(failure) + ")";
+    host::Remove(Narrow(temp));
     return false;
   }
-  SyncFolder(path.parent_path());
+  const fs::path folder = path.parent_path();
+  host::FlushFolder(folder.empty() ? std::string(".") : Narrow(folder));
   return true;
 }
 

@@ -2,7 +2,7 @@
 // content is written in full beside the file under a temporary name, flushed to the disk, and
 // moved into the file's place in one step; the folder is flushed after. Whenever the program
 // is stopped, the file's name holds the old content or the new, whole; a failed write removes
-// what it wrote and leaves the old file as it was. Standard library and POSIX only.
+// what it wrote and leaves the old file as it was.
 #pragma once
 
 #include <filesystem>

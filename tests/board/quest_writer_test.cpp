@@ -1,11 +1,14 @@
 #include "board/quest_writer.h"
 
+#ifndef _WIN32
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 
 #include "board/board.h"
 #include "board/quest_reader.h"
@@ -15,6 +18,15 @@
 namespace {
 
 constexpr int Cells = BoardRows * BoardColumns;
+
+// Makes a file read-only for its owner, or writable again (on Windows: its read-only mark).
+void ReadOnly(const std::filesystem::path& file, bool readOnly) {
+  using std::filesystem::perms;
+  std::filesystem::permissions(
+      file, readOnly
+                ? perms::owner_read | perms::group_read | perms::others_read
+                : perms::owner_read | perms::owner_write | perms::group_read | perms::others_read);
+}
 
 size_t Count(const std::string& text, const std::string& part) {
   size_t n = 0;
@@ -151,11 +163,11 @@ TEST_F(WriterTest, AFailureLeavesTheQuestAsItWas) {
 
   // A read-only backup cannot be replaced.
   Put("QUESTS/Q.BAK", "older");
-  ::chmod((folder_ / "QUESTS" / "Q.BAK").c_str(), 0444);
+  ReadOnly(folder_ / "QUESTS" / "Q.BAK", true);
   WriteQuest();
   ExpectUntouched();
   EXPECT_EQ(Get("QUESTS/Q.BAK"), "older");
-  ::chmod((folder_ / "QUESTS" / "Q.BAK").c_str(), 0644);
+  ReadOnly(folder_ / "QUESTS" / "Q.BAK", false);
 
   // The new backup cannot be written: the backup before stays as it was.
   std::filesystem::create_directories(folder_ / "QUESTS" / "Q.BAK.SAVING");
@@ -176,12 +188,15 @@ TEST_F(WriterTest, AFailureLeavesTheQuestAsItWas) {
 
   // A read-only quest file is not replaced (its copy has become the backup).
   Put("QUESTS/Q.QST", old_);
-  ::chmod((folder_ / "QUESTS" / "Q.QST").c_str(), 0444);
+  ReadOnly(folder_ / "QUESTS" / "Q.QST", true);
   WriteQuest();
   ExpectUntouched();
   EXPECT_EQ(Get("QUESTS/Q.BAK"), old_);
-  ::chmod((folder_ / "QUESTS" / "Q.QST").c_str(), 0644);
+  ReadOnly(folder_ / "QUESTS" / "Q.QST", false);
 }
+
+#ifndef _WIN32
+// (Windows knows no limit on file sizes, nor a folder that its read-only mark keeps unchanged.)
 
 // A limit on file sizes (ulimit -f) makes the write of the new version fail like a full disk,
 // instead of ending the program.
@@ -210,10 +225,30 @@ TEST_F(WriterTest, AReadOnlyFolderIsNotChanged) {
   ::chmod(quests.c_str(), 0755);
   if (writable) GTEST_SKIP() << "the folder cannot be made read-only for this user";
 }
+#endif
+
+// A game folder whose name has letters beyond ASCII (a user's folder such as Zoë's): the save
+// lands there, whole, beside its backup.
+TEST_F(WriterTest, AFolderNamedBeyondAsciiTakesTheSave) {
+  const std::filesystem::path zoe = folder_ / std::filesystem::path(u8"Zo\u00eb");
+  std::filesystem::create_directories(zoe / "QUESTS");
+  Edited(Header() + Record("Ann"));
+  std::filesystem::rename(folder_ / "QUESTS" / "Q.QST", zoe / "QUESTS" / "Q.QST");
+  machine::SetWorkingFolder(zoe.string());
+  WriteQuest();
+  EXPECT_EQ(LastMessage(), "File saved as Q.QST");
+  std::ifstream saved(zoe / "QUESTS" / "Q.QST", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(saved), {}),
+            Expected(Header() + Record("Ann")));
+  EXPECT_TRUE(std::filesystem::exists(zoe / "QUESTS" / "Q.BAK"));
+}
 
 // Two files whose names differ only in case (copied in by hand): DOS sees the first in byte
 // order, and the save acts on that file alone.
 TEST_F(WriterTest, ANameThatDiffersOnlyInCaseIsLeftAlone) {
+#ifdef _WIN32
+  GTEST_SKIP() << "names that differ only in case cannot meet on Windows' file systems";
+#endif
   Edited(Header() + Record("Ann"));
   Put("QUESTS/q.qst", "other");
   WriteQuest();
@@ -263,7 +298,7 @@ TEST_F(WriterTest, ThePlayersFilesAreNotInTheWay) {
   Lines header = Header() + Record("Ann");
   Edited(header);
   Put("QUESTS/Q.$$$", "the player's");
-  ::chmod((folder_ / "QUESTS" / "Q.$$$").c_str(), 0444);
+  ReadOnly(folder_ / "QUESTS" / "Q.$$$", true);
   Put("QUESTS/Q.QST.SAVING", "half a save");
   ListQuests("QUESTS\\*.*");
   for (int i = 1; i <= 99 && !QuestNames[i].empty(); ++i) {
@@ -275,6 +310,7 @@ TEST_F(WriterTest, ThePlayersFilesAreNotInTheWay) {
   EXPECT_EQ(Get("QUESTS/Q.BAK"), old_);
   EXPECT_EQ(Get("QUESTS/Q.$$$"), "the player's");
   EXPECT_FALSE(std::filesystem::exists(folder_ / "QUESTS" / "Q.QST.SAVING"));
+  ReadOnly(folder_ / "QUESTS" / "Q.$$$", false);  // (Windows removes no read-only file)
 }
 
 // What a stopped save or restore left beside a quest goes at the next listing of the library,

@@ -1,18 +1,22 @@
 #!/usr/bin/python3
-"""Runs the replay harness twice, natively and on WebAssembly, and compares the two runs.
+"""Runs the replay harness twice, natively and as its twin (on WebAssembly, or built for
+Windows and run under Wine), and compares the two runs.
 
 Called in the place of the native harness (tests/support/replay_runner.h does so while
 KW_REPLAY_TWIN names this file) as  replay_twin.py NATIVE-KWREPLAY ARGS...
 The native run is the one the calling test sees: its output and exit status pass through.
-The WebAssembly harness (KW_WEB_HARNESS, run by node) plays the same script in a copy of the
-game folder taken before the native run; then the exit status, the output, and every file
-either run left in its folder (dumps, screens, saved quests and their backups, screenshots)
-must be equal byte for byte. The sound a run played (--audio) is brought to the file's rate
-by each build's own converter (libsamplerate natively, one of ours on WebAssembly), so of such
-a file only the header and the length must be equal. One line per run goes to
-KW_REPLAY_TWIN_LOG.
+The twin harness (KW_TWIN_HARNESS: kwreplay.js, run by node, or kwreplay.exe, run by wine)
+plays the same script in a copy of the game folder taken before the native run; then the exit
+status, the output, and every file either run left in its folder (dumps, screens, saved quests
+and their backups, screenshots) must be equal byte for byte. The sound a run played (--audio)
+is brought to the file's rate by each build's own converter (libsamplerate natively, one of
+ours on WebAssembly and Windows), so of such a file the header and the length must be equal,
+and the two signals must agree to within TWIN_SOUND_DB below the signal. One line per run goes
+to KW_REPLAY_TWIN_LOG.
 """
+import array
 import json
+import math
 import os
 import shutil
 import subprocess
@@ -36,16 +40,42 @@ def files_under(root):
     return found
 
 
-def same(a, b, sound):
-    """Whether two files the runs left are equal (a sound file: in its header and length)."""
+# How far below the signal the difference of the two converters' sound must lie, in dB: the
+# two filters differ near the top of the band (about 30 dB down for the campaign's sound),
+# while another sound, or the same shifted by a few samples, lies near 0 dB.
+TWIN_SOUND_DB = 20.0
+
+
+def sound_distance(a, b):
+    """The difference of two 16-bit WAV files' samples below their signal, in dB (inf when
+    equal)."""
+    x, y = array.array('h'), array.array('h')
+    x.frombytes(a[44:44 + (len(a) - 44) // 2 * 2])
+    y.frombytes(b[44:44 + (len(b) - 44) // 2 * 2])
+    signal = sum(v * v for v in x)
+    noise = sum((p - q) * (p - q) for p, q in zip(x, y))
+    if noise == 0:
+        return math.inf
+    return 10 * math.log10(max(signal, 1) / noise)
+
+
+def same(a, b, sound, distances):
+    """Whether two files the runs left are equal (a sound file: in its header and length, and
+    within TWIN_SOUND_DB, its distance added to distances)."""
     if sound and a is not None and b is not None:
-        return len(a) == len(b) and a[:44] == b[:44]
+        if len(a) != len(b) or a[:44] != b[:44]:
+            return False
+        distances.append(sound_distance(a, b))
+        return distances[-1] >= TWIN_SOUND_DB
     return a == b
 
 
 def main():
     native, args = sys.argv[1], sys.argv[2:]
-    harness = os.environ['KW_WEB_HARNESS']
+    harness = os.environ['KW_TWIN_HARNESS']
+    windows = harness.endswith('.exe')
+    where = 'under Wine' if windows else 'on WebAssembly'
+    runner = ['wine', harness] if windows else ['node', '--no-experimental-fetch', harness]
     log = os.environ.get('KW_REPLAY_TWIN_LOG')
     test = os.environ.get('KW_TWIN_TEST', '')
 
@@ -110,13 +140,19 @@ def main():
         first = subprocess.run([native] + args, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
         sys.stdout.buffer.write(first.stdout)
         sys.stdout.flush()
-        second = subprocess.run(['node', '--no-experimental-fetch', harness] + twin_args,
-                                stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+        second = subprocess.run(runner + twin_args, stdout=subprocess.PIPE,
+                                stderr=subprocess.STDOUT)
 
         differences = []
+        compared = {'screens': 0, 'dumps': 0, 'sounds': 0, 'other': 0}
+        distances = []
+
+        def count(name):
+            kind = {'.bmp': 'screens', '.json': 'dumps', '.wav': 'sounds'}
+            compared[kind.get(os.path.splitext(name)[1].lower(), 'other')] += 1
         if first.returncode != second.returncode:
-            differences.append('exit status %d natively, %d on WebAssembly' %
-                               (first.returncode, second.returncode))
+            differences.append('exit status %d natively, %d %s' %
+                               (first.returncode, second.returncode, where))
         second_output = second.stdout
         for copy, script in renamed:
             second_output = second_output.replace(copy.encode(), script.encode())
@@ -127,22 +163,26 @@ def main():
         if folder and twin_folder != folder:
             a_files, b_files = files_under(folder), files_under(twin_folder)
             for name in sorted(set(a_files) | set(b_files)):
+                count(name)
                 if name not in b_files:
                     differences.append(name + ' only natively')
                 elif name not in a_files:
-                    differences.append(name + ' only on WebAssembly')
+                    differences.append(name + ' only ' + where)
                 elif not same(a_files[name],
                               b_files[name].replace(twin_folder.encode(), folder.encode()),
-                              os.path.join(folder, name) in sounds):
+                              os.path.join(folder, name) in sounds, distances):
                     differences.append(name + ' differs')
         for path, other in outside:
+            count(path)
             a = open(path, 'rb').read() if os.path.exists(path) else None
             b = open(other, 'rb').read() if os.path.exists(other) else None
-            if not same(a, b, path in sounds):
+            if not same(a, b, path in sounds, distances):
                 differences.append(os.path.basename(path) + ' differs')
         if log:
             with open(log, 'a') as f:
-                f.write(json.dumps({'test': test, 'args': args, 'differences': differences}) + '\n')
+                f.write(json.dumps({'test': test, 'args': args, 'differences': differences,
+                                    'compared': compared,
+                                    'sound_db': min(distances, default=None)}) + '\n')
         return first.returncode
     finally:
         shutil.rmtree(twin, ignore_errors=True)

@@ -1,11 +1,13 @@
 #!/usr/bin/python3
-"""The replay harness on WebAssembly plays every whole-game script of the test suite as the
-native harness does: runs the tests that play scripts through the harness, each script run by
-both (replay_twin.py), and fails on any difference of dump, screen, files, output or exit
-status.
+"""The replay harness on WebAssembly, or built for Windows under Wine, plays every whole-game
+script of the test suite as the native harness does: runs the tests that play scripts through
+the harness, each script run by both (replay_twin.py), and fails on any difference of dump,
+screen, files, output or exit status.
 
-usage: twin_check.py KW_TESTS WEB_HARNESS_JS [SHARDS]
-Exit status 77 (skipped) when the WebAssembly harness or node is missing.
+usage: twin_check.py KW_TESTS kwreplay.js|kwreplay.exe [SHARDS]
+Exit status 77 (skipped) when the twin harness or what runs it (node, wine) is missing. Under
+Wine, WINEPREFIX (default: the folder "wine" beside kwreplay.exe) holds Wine's own
+files, and one Wine server serves the whole check.
 """
 import json
 import os
@@ -22,23 +24,41 @@ SUITES = ['ReplayTest', 'ShellTest', 'EditorTest', 'SaveKillTest', 'GraphicsStar
 def main():
     tests, harness = sys.argv[1], sys.argv[2]
     shards = int(sys.argv[3]) if len(sys.argv) > 3 else 4
+    windows = harness.endswith('.exe')
     if not os.path.exists(harness):
-        print('skipped: no WebAssembly harness at %s (./kw web --no-serve builds it)' % harness)
+        if windows:
+            print('skipped: no Windows harness at %s (./kw windows builds it)' % harness)
+        else:
+            print('skipped: no WebAssembly harness at %s (./kw web --no-serve builds it)' % harness)
         return 77
-    if not shutil.which('node'):
-        print('skipped: no node to run the WebAssembly harness')
+    if not shutil.which('wine' if windows else 'node'):
+        print('skipped: no %s to run the %s harness' %
+              (('wine', 'Windows') if windows else ('node', 'WebAssembly')))
         return 77
+    env = dict(os.environ)
+    if windows:
+        env.setdefault('WINEPREFIX', os.path.join(os.path.dirname(os.path.abspath(harness)),
+                                                  'wine'))
+        env['WINEDEBUG'] = '-all'
+        # One server for every run, started before them and stopped after, and Wine's own
+        # services started by a run of their own: a service would otherwise inherit the first
+        # run's output and hold it open.
+        quiet = dict(stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                     stderr=subprocess.DEVNULL)
+        subprocess.run(['wineserver', '-p'], env=env, **quiet)
+        subprocess.run(['wine', 'cmd', '/c', 'exit'], env=env, **quiet)
     twin = os.path.join(os.path.dirname(os.path.abspath(__file__)), 'replay_twin.py')
     scratch = tempfile.mkdtemp(prefix='kw_twin_check_')
     try:
         gtest_filter = ':'.join('*%s.*' % s for s in SUITES)
         runs = []
         for shard in range(shards):
-            env = dict(os.environ, KW_REPLAY_TWIN=twin, KW_WEB_HARNESS=os.path.abspath(harness),
-                       KW_REPLAY_TWIN_LOG=os.path.join(scratch, 'twin%d.log' % shard),
-                       GTEST_TOTAL_SHARDS=str(shards), GTEST_SHARD_INDEX=str(shard))
+            shard_env = dict(env, KW_REPLAY_TWIN=twin, KW_TWIN_HARNESS=os.path.abspath(harness),
+                             KW_REPLAY_TWIN_LOG=os.path.join(scratch, 'twin%d.log' % shard),
+                             GTEST_TOTAL_SHARDS=str(shards), GTEST_SHARD_INDEX=str(shard))
             runs.append(subprocess.Popen([tests, '--gtest_filter=' + gtest_filter, '--gtest_brief=1'],
-                                         env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT))
+                                         env=shard_env, stdout=subprocess.PIPE,
+                                         stderr=subprocess.STDOUT))
         failed = False
         for shard, run in enumerate(runs):
             output = run.communicate()[0].decode('utf-8', 'replace')
@@ -60,15 +80,29 @@ def main():
         if os.environ.get('KW_TWIN_LIST'):
             for name in sorted(set(r['test'] for r in records)):
                 print('  ' + name)
-        print('%d scripts from %d tests played natively and on WebAssembly: %d equal byte for '
-              'byte, %d different' % (len(records), tests_seen, len(records) - len(different),
-                                      len(different)))
+        where = 'under Wine' if windows else 'on WebAssembly'
+        print('%d scripts from %d tests played natively and %s: %d equal byte for '
+              'byte, %d different' % (len(records), tests_seen, where,
+                                      len(records) - len(different), len(different)))
+        totals = {}
+        for r in records:
+            for kind, n in r.get('compared', {}).items():
+                totals[kind] = totals.get(kind, 0) + n
+        print('files compared: %d dumps, %d screens, %d sounds, %d others' %
+              tuple(totals.get(k, 0) for k in ('dumps', 'screens', 'sounds', 'other')))
+        sound_db = [r['sound_db'] for r in records if r.get('sound_db') is not None]
+        if sound_db:
+            print('the two converters\' sound: at least %.1f dB apart from its signal' %
+                  min(sound_db))
         if not records:
             print('no script was played: the check saw nothing')
             return 1
         return 1 if failed or different else 0
     finally:
         shutil.rmtree(scratch, ignore_errors=True)
+        if windows:
+            subprocess.run(['wineserver', '-k'], env=env, stdin=subprocess.DEVNULL,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
 
 if __name__ == '__main__':

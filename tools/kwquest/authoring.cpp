@@ -1,8 +1,13 @@
 #include "kwquest/authoring.h"
 
 #include <fcntl.h>
+#ifdef _WIN32
+#include <io.h>
+#include <process.h>
+#else
 #include <pwd.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cctype>
@@ -54,6 +59,15 @@ std::string ReadWhole(const fs::path& path, bool& ok) {
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   ok = bool(in) || in.eof();
   return text;
+}
+
+// Whether the program may write the file; errno says why not.
+bool Writable(const fs::path& file) {
+#ifdef _WIN32
+  return ::_waccess(file.c_str(), 2) == 0;
+#else
+  return ::access(file.c_str(), W_OK) == 0;
+#endif
 }
 
 // A scratch game folder of the machine's own, removed again when it goes out of scope.
@@ -238,14 +252,18 @@ std::string FindQuestFile(const AuthorFolders& folders, const std::string& quest
 }
 
 std::string SystemUserName() {
-  const passwd* user = ::getpwuid(::geteuid());
   std::vector<std::string> names;
+#ifdef _WIN32
+  if (const char* login = std::getenv("USERNAME")) names.emplace_back(login);
+#else
+  const passwd* user = ::getpwuid(::geteuid());
   if (user && user->pw_gecos) {
     const std::string gecos = user->pw_gecos;
     names.push_back(gecos.substr(0, gecos.find(',')));
   }
   if (user && user->pw_name) names.emplace_back(user->pw_name);
   if (const char* login = std::getenv("USER")) names.emplace_back(login);
+#endif
   for (const std::string& name : names) {
     if (GoodTitle(name)) return name;
   }
@@ -356,7 +374,7 @@ bool ReplacePlayerFile(const fs::path& target, std::string_view bytes, std::stri
   std::string reason;
   if (!readable) {
     reason = "cannot read it";
-  } else if (::access(target.c_str(), W_OK) != 0) {
+  } else if (!Writable(target)) {
     reason = std::strerror(errno);
   } else if (machine::WriteBeside(fresh, bytes, reason) &&
              machine::WriteBeside(freshBackup, previous, reason) &&

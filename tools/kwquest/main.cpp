@@ -10,7 +10,12 @@
 //   kwquest playtest QUEST [OPTIONS]     the quest played many times by a built-in party
 // Each takes --dir DIR for a game folder to act on in place of the player's folder.
 #include <fcntl.h>
+#ifdef _WIN32
+#include <io.h>
+#include <process.h>
+#else
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cctype>
@@ -22,12 +27,14 @@
 #include <system_error>
 #include <vector>
 
+#include "command_line.h"
 #include "kwquest/authoring.h"
 #include "kwquest/bestiary.h"
 #include "kwquest/playtest.h"
 #include "kwquest/questcheck.h"
 #include "kwquest/render.h"
 #include "platform/headless/headless.h"
+#include "platform/host_files.h"
 #include "platform/machine.h"
 #include "platform/replace.h"
 
@@ -94,7 +101,7 @@ struct Scratch {
     std::error_code error;
     fs::remove_all(folder, error);
     fs::create_directories(folder / "QUESTS", error);
-    std::ifstream in(file, std::ios::binary);
+    std::ifstream in(machine::host::PathOf(file), std::ios::binary);
     if (!in) return false;
     std::ofstream out(folder / "QUESTS" / (name + ".QST"), std::ios::binary);
     out << in.rdbuf();
@@ -164,7 +171,7 @@ int Render(const AuthorFolders& folders, const std::string& quest, const std::st
   // The graphics driver greets on the machine's standard output, which is not the tool's.
   std::fflush(stdout);
   const int standardOutput = ::dup(1);
-  const int nowhere = ::open("/dev/null", O_WRONLY);
+  const int nowhere = ::open(NullDevice, O_WRONLY);
   if (nowhere >= 0) ::dup2(nowhere, 1);
   const bool drawn = RenderQuest("QUEST", map, error);
   std::fflush(stdout);
@@ -185,7 +192,7 @@ int Render(const AuthorFolders& folders, const std::string& quest, const std::st
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int KwquestMain(int argc, char** argv) {
   if (argc < 2) return Wrong("a command is wanted");
   const std::string command = argv[1];
   std::vector<std::string> words;
@@ -296,3 +303,17 @@ int main(int argc, char** argv) {
   std::fflush(stdout);
   return status;
 }
+
+#ifdef _WIN32
+int wmain(int argc, wchar_t** argv) {
+  std::vector<std::string> words = CommandLineWords(argc, argv);
+  std::vector<char*> narrow;
+  for (std::string& word : words) narrow.push_back(word.data());
+  narrow.push_back(nullptr);
+  return KwquestMain(argc, narrow.data());
+}
+#else
+int main(int argc, char** argv) {
+  return KwquestMain(argc, argv);
+}
+#endif

@@ -1,8 +1,12 @@
 #include "kwquest/playtest.h"
 
 #include <fcntl.h>
+#ifdef _WIN32
+#include <io.h>
+#else
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cctype>
@@ -26,7 +30,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int Played = 0, Faulty = 1, Unusable = 2;
-constexpr long MostGames = 100000;
+constexpr long long MostGames = 100000;
 // Hero turns before a game counts as stalled, for the whole party.
 constexpr int TurnLimit = 400;
 // The games start between 00:30 and 05:30, and none runs into midnight.
@@ -48,7 +52,7 @@ std::string Upper(std::string s) {
   return s;
 }
 
-bool Count(const std::string& text, long low, long high, long& value) {
+bool Count(const std::string& text, long long low, long long high, long long& value) {
   if (text.empty() || text.size() > 12) return false;
   size_t at = 0;
   bool negative = text[0] == '-';
@@ -193,9 +197,30 @@ bool Deserialise(const std::string& text, Game& g) {
 }
 
 // Each game in a process of its own, at most `jobs` at a time: the game's state is global.
+// (Windows has no fork: there the games are played one after another in this process, each
+// on a machine powered on anew.)
 std::vector<Game> PlayAll(const fs::path& folder, const std::string& opening,
                           const PartyStart& start, uint32_t seed, int games, int jobs) {
   std::vector<Game> results(static_cast<size_t>(games));
+#ifdef _WIN32
+  (void)jobs;
+  std::fflush(stdout);
+  const int standardOutput = ::dup(1);
+  const int nowhere = ::open(NullDevice, O_WRONLY);
+  if (nowhere >= 0) ::dup2(nowhere, 1);
+  for (int number = 0; number < games; ++number) {
+    Game& g = results[size_t(number)];
+    g.number = number;
+    g.clock = StartClock(seed, number);
+    if (!Deserialise(Serialise(PlayOne(folder, opening, start, seed, number)), g)) g.failed = true;
+  }
+  std::fflush(stdout);
+  if (standardOutput >= 0) ::dup2(standardOutput, 1);
+  for (int fd : {nowhere, standardOutput}) {
+    if (fd >= 0) ::close(fd);
+  }
+  return results;
+#else
   struct Child {
     pid_t pid;
     int fd;
@@ -228,7 +253,7 @@ std::vector<Game> PlayAll(const fs::path& folder, const std::string& opening,
     if (pid == 0) {
       ::close(pipes[0]);
       // The game greets on the machine's standard output, which is not the tool's.
-      const int nowhere = ::open("/dev/null", O_WRONLY);
+      const int nowhere = ::open(NullDevice, O_WRONLY);
       if (nowhere >= 0) ::dup2(nowhere, 1);
       const std::string text = Serialise(PlayOne(folder, opening, start, seed, number));
       size_t at = 0;
@@ -248,6 +273,25 @@ std::vector<Game> PlayAll(const fs::path& folder, const std::string& opening,
   }
   for (const Child& c : running) finish(c);
   return results;
+#endif
+}
+
+// A new folder of this run's own in the temporary folder; empty when none can be made.
+fs::path ScratchFolder(std::error_code& error) {
+#ifdef _WIN32
+  // Windows has no mkdtemp: a name of this process's, made afresh.
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const fs::path folder =
+        fs::temp_directory_path(error) /
+        ("kwplaytest_" + std::to_string(::_getpid()) + "_" + std::to_string(attempt));
+    if (fs::create_directory(folder, error)) return folder;
+  }
+  return {};
+#else
+  std::string pattern = (fs::temp_directory_path(error) / "kwplaytest_XXXXXX").string();
+  if (!::mkdtemp(pattern.data())) return {};
+  return pattern.c_str();
+#endif
 }
 
 double Quantile(std::vector<int> values, double q) {
@@ -360,7 +404,7 @@ bool WriteHeatMap(const std::string& quest, const std::string& graphics, const s
   picture::Rgba map;
   std::fflush(stdout);
   const int standardOutput = ::dup(1);
-  const int nowhere = ::open("/dev/null", O_WRONLY);
+  const int nowhere = ::open(NullDevice, O_WRONLY);
   if (nowhere >= 0) ::dup2(nowhere, 1);
   const bool drawn = RenderQuest(quest, map, error);
   std::fflush(stdout);
@@ -409,7 +453,7 @@ void WinInterval(int won, int games, double& low, double& high) {
 
 int Playtest(const AuthorFolders& folders, const std::vector<std::string>& words) {
   std::string quest, heroes, mapFile, scriptFile;
-  long games = 100, seed = 1, jobs = 1;
+  long long games = 100, seed = 1, jobs = 1;
   bool hasHeroes = false;
   for (size_t i = 0; i < words.size(); ++i) {
     const std::string& a = words[i];
@@ -425,7 +469,7 @@ int Playtest(const AuthorFolders& folders, const std::vector<std::string>& words
                      (v.empty() ? std::string() : ", not '" + v + "'"));
       }
     } else if (a == "--seed") {
-      if (!value(v) || !Count(v, 0, 4294967295L, seed)) {
+      if (!value(v) || !Count(v, 0, 4294967295LL, seed)) {
         return Wrong("--seed wants a number from 0 to 4294967295");
       }
     } else if (a == "--jobs") {
@@ -468,12 +512,11 @@ int Playtest(const AuthorFolders& folders, const std::vector<std::string>& words
   }
 
   // A game folder of its own: the pictures and sounds, and a library of this quest alone.
-  std::string pattern = (fs::temp_directory_path(error) / "kwplaytest_XXXXXX").string();
-  if (!::mkdtemp(pattern.data())) {
+  const fs::path folder = ScratchFolder(error);
+  if (folder.empty()) {
     std::fprintf(stderr, "kwquest: cannot make a scratch folder\n");
     return Unusable;
   }
-  const fs::path folder = pattern.c_str();
   struct Remove {
     fs::path folder;
     ~Remove() {
@@ -590,7 +633,7 @@ int Playtest(const AuthorFolders& folders, const std::vector<std::string>& words
     for (const auto& [cell, n] : g.fights) fights[cell] += n;
   }
   if (failed > 0) {
-    std::fprintf(stderr, "kwquest: %d of %ld games ended without a result: left out\n", failed,
+    std::fprintf(stderr, "kwquest: %d of %lld games ended without a result: left out\n", failed,
                  games);
     games -= failed;
     if (games == 0) return Faulty;
@@ -602,7 +645,7 @@ int Playtest(const AuthorFolders& folders, const std::vector<std::string>& words
   std::string party;
   for (size_t k = 0; k < partyNames.size(); ++k) party += (k ? ", " : "") + partyNames[k];
   std::printf("quest: %s (%s), played by %s\n", name.c_str(), title.c_str(), party.c_str());
-  std::printf("games: %ld: won %d, lost %d, stalled %d\n", games, won, lost, stalled);
+  std::printf("games: %lld: won %d, lost %d, stalled %d\n", games, won, lost, stalled);
   std::printf("win rate: %s (95 %% interval %s to %s)\n", Percent(rate).c_str(),
               Percent(low).c_str(), Percent(high).c_str());
   if (turns.empty()) {

@@ -8,6 +8,14 @@
 
 #include "kwquest/authoring.h"
 
+// The host's device that swallows what is written to it (the game greets on the machine's
+// standard output, which is not the tool's).
+#ifdef _WIN32
+inline constexpr const char* NullDevice = "NUL";
+#else
+inline constexpr const char* NullDevice = "/dev/null";
+#endif
+
 // Runs `kwquest playtest` with the words after the command (the quest and the options other
 // than --dir); its exit status: 0 played, 1 the quest cannot be won (the checker's finding)
 // or a file could not be written, 2 a wrong command line or a quest that cannot be read.

@@ -6,6 +6,7 @@
 
 #include "kwreplay/replay.h"
 #include "platform/headless/headless.h"
+#include "platform/host_files.h"
 #include "platform/machine.h"
 #include "platform/record.h"
 #include "shell/shell.h"
@@ -22,7 +23,7 @@ const char* Usage =
     "                [--audio FILE.wav] [--to-script OUT]\n";
 
 bool WriteFile(const std::string& path, const std::string& data) {
-  std::ofstream out(path, std::ios::binary);
+  std::ofstream out(machine::host::PathOf(path), std::ios::binary);
   out << data;
   return bool(out.flush());
 }
@@ -211,7 +212,7 @@ int ReplayMain(const std::vector<std::string>& args) {
   }
   machine::SessionRecording recording;
   if (!recordingFile.empty()) {
-    std::ifstream in(recordingFile, std::ios::binary);
+    std::ifstream in(machine::host::PathOf(recordingFile), std::ios::binary);
     if (!in) {
       Complain("cannot read the recording " + recordingFile);
       return 2;
@@ -235,7 +236,7 @@ int ReplayMain(const std::vector<std::string>& args) {
 
   headless::Script script;
   if (!scriptFile.empty()) {
-    std::ifstream in(scriptFile, std::ios::binary);
+    std::ifstream in(machine::host::PathOf(scriptFile), std::ios::binary);
     if (!in) {
       Complain("cannot read the script " + scriptFile);
       return 2;

@@ -3,6 +3,7 @@
 
 #include "platform/bytes.h"
 #include "platform/headless/headless.h"
+#include "platform/host_files.h"
 #include "platform/machine.h"
 
 namespace headless {
@@ -51,7 +52,7 @@ std::vector<uint8_t> ScreenBmp() {
 
 bool WriteScreenBmp(const std::string& hostPath) {
   std::vector<uint8_t> data = ScreenBmp();
-  FILE* file = std::fopen(hostPath.c_str(), "wb");
+  FILE* file = machine::host::OpenStream(hostPath, "wb");
   if (!file) return false;
   bool ok = std::fwrite(data.data(), 1, data.size(), file) == data.size();
   return std::fclose(file) == 0 && ok;

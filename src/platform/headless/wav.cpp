@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "platform/headless/headless.h"
+#include "platform/host_files.h"
 #include "platform/machine.h"
 
 namespace headless {
@@ -25,7 +26,7 @@ bool WriteAudioWav(const std::string& hostPath) {
   constexpr int Chunk = 4410;  // frames rendered at a time: 0.1 s
   const uint64_t end = Now();
   const uint64_t frames = end * Rate / 1000000;
-  std::FILE* f = std::fopen(hostPath.c_str(), "wb");
+  std::FILE* f = machine::host::OpenStream(hostPath, "wb");
   if (!f) return false;
   uint32_t dataBytes = uint32_t(std::min<uint64_t>(frames * 4, 0xFFFFFFF0u));
   std::fwrite("RIFF", 1, 4, f);

@@ -1,7 +1,11 @@
 #include "platform/sdl/folders.h"
 
+#ifdef _WIN32
+#include <io.h>
+#else
 #include <pwd.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cctype>
@@ -61,14 +65,32 @@ bool IsGameFolder(const fs::path& folder) {
   return !graphics.empty() && fs::is_directory(graphics, ec);
 }
 
+// Whether the program may write into the folder.
+bool Writable(const fs::path& folder) {
+#ifdef _WIN32
+  return ::_waccess(folder.c_str(), 2) == 0;
+#else
+  return ::access(folder.c_str(), W_OK) == 0;
+#endif
+}
+
 std::string PlayerFolder(EnvLookup env) {
+#ifdef _WIN32
+  // Windows keeps a user's files of a program in the roaming application data.
+  const char* appData = env("APPDATA");
+  if (appData && *appData) return (fs::path(appData) / "Kryptwalk").string();
+  const char* profile = env("USERPROFILE");
+  return (fs::path(profile && *profile ? profile : ".") / "Kryptwalk").string();
+#endif
   const char* data = env("XDG_DATA_HOME");
   if (data && *data == '/') return (fs::path(data) / "kryptwalk").string();
   const char* home = env("HOME");
   std::string base = home && *home ? home : "";
+#ifndef _WIN32
   if (base.empty()) {
     if (const passwd* pw = ::getpwuid(::getuid())) base = pw->pw_dir ? pw->pw_dir : "";
   }
+#endif
   if (base.empty()) base = "/tmp";
   return (fs::path(base) / ".local" / "share" / "kryptwalk").string();
 }
@@ -113,7 +135,7 @@ std::vector<std::string> PreparePlayerFolder(const GameFolders& folders) {
   fs::path quests = Entry(player, "QUESTS");
   if (quests.empty()) quests = player / "QUESTS";
   fs::create_directories(quests, ec);
-  if (ec || !fs::is_directory(quests, ec) || ::access(quests.c_str(), W_OK) != 0) {
+  if (ec || !fs::is_directory(quests, ec) || !Writable(quests)) {
     problems.push_back("cannot make or write the player's folder " + quests.string() + " (" +
                        (ec ? ec.message() : std::string("not writable")) +
                        "); the game runs, but quests cannot be saved");

@@ -9,6 +9,7 @@
 
 namespace {
 
+constexpr double Pi = 3.14159265358979323846;
 constexpr int ZeroCrossings = 24;   // of the kernel on either side, at the cut-off
 constexpr int TableSteps = 128;     // table entries per zero crossing
 constexpr double PassBand = 0.91;   // cut-off as a share of the lower Nyquist limit
@@ -55,7 +56,7 @@ struct SRC_STATE_tag {
       double d = i * tableStep;
       double u = d / reach;
       if (u > 1) continue;
-      double x = M_PI * scale * d;
+      double x = Pi * scale * d;
       double sinc = d == 0 ? 1.0 : std::sin(x) / x;
       double window = BesselI0(KaiserBeta * std::sqrt(1 - u * u)) / norm;
       table[size_t(i)] = float(scale * sinc * window);
