@@ -112,6 +112,9 @@ std::vector<Call> CallsOfTheCopying(const std::string& trace, const std::string&
 }
 
 TEST_F(FirstStartTest, AKillAtAnyFileCallOfTheCopyingIsMendedByTheNextStart) {
+#ifdef KW_SANITIZED
+  GTEST_SKIP() << "two hundred starts of the program under strace: the plain build runs them";
+#endif
   if (std::system("strace -o /dev/null true > /dev/null 2>&1") != 0) {
     GTEST_SKIP() << "strace cannot trace here";
   }
