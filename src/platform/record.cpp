@@ -189,6 +189,22 @@ void StartOn(host::FileId fd, const std::string& version, const std::string& kep
   Sync();
 }
 
+// A file named with its size and CRC-32 ("file" and "kept" lines): PATH SIZE CRC.
+bool FileLine(const std::string& rest, std::vector<RecordedFile>& into) {
+  size_t b = rest.rfind(' '), a = b == std::string::npos ? b : rest.rfind(' ', b - 1);
+  uint64_t size, crc;
+  RecordedFile f;
+  if (a == std::string::npos || !Unescape(rest.substr(0, a), f.dosPath) ||
+      !ParseNumber(rest.substr(a + 1, b - a - 1), size) || size > 0xFFFFFFFFu ||
+      !ParseNumber(rest.substr(b + 1), crc, 16) || crc > 0xFFFFFFFFu) {
+    return false;
+  }
+  f.size = uint32_t(size);
+  f.crc = uint32_t(crc);
+  into.push_back(f);
+  return true;
+}
+
 }  // namespace
 
 bool StartRecording(const std::string& hostPath, const std::string& version, std::string& error) {
@@ -420,17 +436,7 @@ bool ParseRecording(const std::string& text, SessionRecording& rec, std::string&
       if (first == "env" && value.find('=') == std::string::npos) return fail("env without '='");
       (first == "arg" ? rec.args : rec.env).push_back(value);
     } else if (first == "file") {
-      size_t b = rest.rfind(' '), a = b == std::string::npos ? b : rest.rfind(' ', b - 1);
-      uint64_t size, crc;
-      RecordedFile f;
-      if (a == std::string::npos || !Unescape(rest.substr(0, a), f.dosPath) ||
-          !ParseNumber(rest.substr(a + 1, b - a - 1), size) || size > 0xFFFFFFFFu ||
-          !ParseNumber(rest.substr(b + 1), crc, 16) || crc > 0xFFFFFFFFu) {
-        return fail("a damaged file line");
-      }
-      f.size = uint32_t(size);
-      f.crc = uint32_t(crc);
-      rec.files.push_back(f);
+      if (!FileLine(rest, rec.files)) return fail("a damaged file line");
     } else if (first == "nofile") {
       std::string path;
       if (!Unescape(rest, path) || path.empty()) return fail("a damaged nofile line");
@@ -440,17 +446,7 @@ bool ParseRecording(const std::string& text, SessionRecording& rec, std::string&
       if (!Unescape(rest, path) || path.empty()) return fail("a damaged wrote line");
       rec.written.push_back(Upper(path));
     } else if (first == "kept") {
-      size_t b = rest.rfind(' '), a = b == std::string::npos ? b : rest.rfind(' ', b - 1);
-      uint64_t size, crc;
-      RecordedFile f;
-      if (a == std::string::npos || !Unescape(rest.substr(0, a), f.dosPath) ||
-          !ParseNumber(rest.substr(a + 1, b - a - 1), size) || size > 0xFFFFFFFFu ||
-          !ParseNumber(rest.substr(b + 1), crc, 16) || crc > 0xFFFFFFFFu) {
-        return fail("a damaged kept line");
-      }
-      f.size = uint32_t(size);
-      f.crc = uint32_t(crc);
-      rec.kept.push_back(f);
+      if (!FileLine(rest, rec.kept)) return fail("a damaged kept line");
     } else if (first == "dir") {
       RecordedListing l;
       std::string mask, word;

@@ -69,6 +69,20 @@ bool WrittenFilesStand(const SessionRecording& recording, const std::string& scr
   return true;
 }
 
+std::string ReadFromStart(int fd) {
+  std::string text;
+  char buffer[65536];
+  off_t at = 0;
+  for (;;) {
+    ssize_t n = ::pread(fd, buffer, sizeof buffer, at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    text.append(buffer, size_t(n));
+    at += n;
+  }
+  return text;
+}
+
 bool CutForContinue(int fd, size_t keep) {
   bool written = ::ftruncate(fd, off_t(keep)) == 0 && ::lseek(fd, 0, SEEK_END) >= 0 &&
                  WriteAll(fd, "continued\n");

@@ -32,6 +32,8 @@ bool WrittenFilesStand(const SessionRecording& recording, const std::string& scr
 // Cuts the recording open in `fd` where it goes on and marks the continue; false when the file
 // cannot be written.
 bool CutForContinue(int fd, size_t keep);
+// The whole of an open recording, read from its start whatever the descriptor's position.
+std::string ReadFromStart(int fd);
 // The left recording of a session that is not continued stays as LASTRUN.OLD (with the copies
 // its session kept), in place of the one before; false with the reason when it cannot.
 bool KeepAsOld(const std::string& path, const std::string& text, std::string& why);

@@ -54,20 +54,6 @@ Continue g_continue;
 // The player chose to start afresh (or the continue could not go on).
 struct StartAfresh {};
 
-std::string ReadAll(int fd) {
-  std::string text;
-  char buffer[65536];
-  off_t at = 0;
-  for (;;) {
-    ssize_t n = ::pread(fd, buffer, sizeof buffer, at);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    text.append(buffer, size_t(n));
-    at += n;
-  }
-  return text;
-}
-
 // Asks the player in the system's own message box; true for Continue.
 bool AskToContinue() {
   const std::string text = "Continue where you left off? " + machine::WhereItStands();
@@ -327,7 +313,7 @@ int RunPlayer(int argc, char** argv) {
       std::fprintf(stderr, "Kryptwalk: cannot open the recording %s: %s\n", lastRunPath.c_str(),
                    std::strerror(errno));
     } else {
-      lastRunText = ReadAll(lastRun);
+      lastRunText = machine::ReadFromStart(lastRun);
     }
   }
   // Whether the last session can go on: one line says why not, where it was asked for or

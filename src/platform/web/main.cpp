@@ -40,20 +40,6 @@ Continue g_continue;
 // The player chose to start afresh (or the continue could not go on).
 struct StartAfresh {};
 
-std::string ReadAll(int fd) {
-  std::string text;
-  char buffer[65536];
-  off_t at = 0;
-  for (;;) {
-    ssize_t n = ::pread(fd, buffer, sizeof buffer, at);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    text.append(buffer, size_t(n));
-    at += n;
-  }
-  return text;
-}
-
 // The continue has caught up: the player is asked over the picture it stands at, and on
 // Continue it goes on live in the player's folder, in the same recording, cut where it goes on.
 void CaughtUp() {
@@ -105,7 +91,7 @@ int RunOnce() {
   const std::string path = webhost::SessionPath;
   const int fd = ::open(webhost::SessionPath, O_RDWR | O_CREAT | O_CLOEXEC, 0644);
   if (fd < 0) std::fprintf(stderr, "Kryptwalk: cannot open the recording %s\n", path.c_str());
-  std::string left = fd >= 0 ? ReadAll(fd) : std::string();
+  std::string left = fd >= 0 ? machine::ReadFromStart(fd) : std::string();
   Continue& c = g_continue;
   c = Continue{};
   bool continuing = false;
