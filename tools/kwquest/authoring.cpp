@@ -20,9 +20,9 @@
 
 #include "board/board.h"
 #include "board/quest_reader.h"
-#include "platform/machine.h"
-#include "platform/replace.h"
-#include "platform/sdl/folders.h"
+#include "host/common/folders.h"
+#include "machine/machine.h"
+#include "machine/replace.h"
 #include "questmake/questmake.h"
 #include "shell/shell.h"
 
@@ -215,9 +215,9 @@ bool FindAuthorFolders(const std::string& toolPath, const std::string& dir, Auth
     program = self / ".." / "src" / "platform" / "kryptwalk";
   }
   const std::string current = dir.empty() ? fs::current_path(ec).string() : dir;
-  sdlhost::GameFolders found;
+  host::GameFolders found;
   auto env = [](const char* name) -> const char* { return std::getenv(name); };
-  if (!sdlhost::FindGameFolders(program.string(), current, env, found)) {
+  if (!host::FindGameFolders(program.string(), current, env, found)) {
     std::string tried;
     for (const std::string& t : found.tried) tried += (tried.empty() ? "" : ", ") + t;
     error = "no game data (a folder with GRAPHICS and QUESTS) in " + tried;

@@ -17,12 +17,12 @@
 #include <sstream>
 
 #include "board/board.h"
+#include "host/headless/headless.h"
 #include "kwquest/party.h"
 #include "kwquest/questcheck.h"
 #include "kwquest/render.h"
-#include "platform/headless/headless.h"
-#include "platform/machine.h"
-#include "platform/replace.h"
+#include "machine/machine.h"
+#include "machine/replace.h"
 #include "shell/shell.h"
 
 namespace fs = std::filesystem;
