@@ -7,6 +7,7 @@
 #include "machine/host_files.h"
 #include "machine/machine.h"
 #include "machine/machine_internal.h"
+#include "machine/upper.h"
 
 namespace machine {
 namespace {
@@ -28,11 +29,6 @@ void ReadyHandles() {
   if (g_handlesReady) return;
   for (os::FileId& fd : g_hostFd) fd = os::NoFile;
   g_handlesReady = true;
-}
-
-std::string Upper(std::string s) {
-  for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
-  return s;
 }
 
 // Splits a DOS path into its components; false when it would leave the working folder

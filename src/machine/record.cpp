@@ -21,6 +21,7 @@
 #include "machine/machine.h"
 #include "machine/machine_internal.h"
 #include "machine/replace.h"
+#include "machine/upper.h"
 
 namespace machine {
 namespace {
@@ -44,11 +45,6 @@ struct Recorder {
   bool unsynced = false;
 };
 Recorder g_rec;
-
-std::string Upper(std::string s) {
-  for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
 
 std::string Escape(const std::string& s) {
   static const char* hex = "0123456789abcdef";

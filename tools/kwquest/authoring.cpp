@@ -23,6 +23,7 @@
 #include "host/common/folders.h"
 #include "machine/machine.h"
 #include "machine/replace.h"
+#include "machine/upper.h"
 #include "questmake/questmake.h"
 #include "shell/shell.h"
 
@@ -32,10 +33,7 @@ namespace {
 
 constexpr size_t TitleWidth = 40;
 
-std::string Upper(std::string s) {
-  for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
+using machine::Upper;
 
 // The entry of a folder whose name is `name` in any case (the first in byte order), or empty.
 fs::path Entry(const fs::path& folder, const std::string& name) {

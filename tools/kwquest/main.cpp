@@ -37,6 +37,7 @@
 #include "machine/host_files.h"
 #include "machine/machine.h"
 #include "machine/replace.h"
+#include "machine/upper.h"
 
 namespace fs = std::filesystem;
 
@@ -66,10 +67,7 @@ int Wrong(const std::string& why) {
   return Unusable;
 }
 
-std::string Upper(std::string s) {
-  for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
+using machine::Upper;
 
 // Files beside this one whose names differ from its name only in case: in the game's folder
 // DOS sees only the first of them in byte order, so one of the two quests cannot be reached.

@@ -15,16 +15,14 @@
 #include <system_error>
 
 #include "machine/replace.h"
+#include "machine/upper.h"
 
 namespace host {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string Upper(std::string s) {
-  for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
+using machine::Upper;
 
 // The entry of folder whose name is `name` in any case, or empty.
 fs::path Entry(const fs::path& folder, const std::string& name) {

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "board/board.h"
+#include "host/common/blaster.h"
 #include "host/common/folders.h"
 #include "host/common/resume.h"
 #include "host/sdl/audio.h"
@@ -33,10 +34,6 @@
 extern char** environ;
 
 namespace {
-
-// A DOS box gives its games a Sound Blaster; so does the player's program, unless the player
-// set BLASTER (even to nothing).
-constexpr const char* DefaultBlaster = "BLASTER=A220 I5 D1 H5 P330 T6";
 
 // The continue of the last session, while it catches up and when it has.
 struct Continue {
@@ -266,7 +263,8 @@ int RunPlayer(int argc, char** argv) {
   machine::PowerOn();
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e) env.emplace_back(*e);
-  if (!std::getenv("BLASTER")) env.emplace_back(DefaultBlaster);
+  // A DOS box's Sound Blaster, unless the player set BLASTER (even to nothing).
+  if (!std::getenv("BLASTER")) env.emplace_back(host::DefaultBlaster);
   machine::SetEnvironment(env);
   machine::SetCommandLine(programArgs);
   machine::SetWorkingFolder(folders.working);

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "host/common/blaster.h"
 #include "host/common/folders.h"
 #include "host/common/resume.h"
 #include "host/web/page.h"
@@ -27,8 +28,6 @@ int kw_js_ask_continue(const char* question);
 }
 
 namespace {
-// The card a DOS box gives its games.
-constexpr const char* DefaultBlaster = "BLASTER=A220 I5 D1 H5 P330 T6";
 
 // The last session, while its continue catches up.
 struct Continue {
@@ -69,7 +68,7 @@ void CaughtUp() {
 
 void SetUpMachine() {
   machine::PowerOn();
-  machine::SetEnvironment({DefaultBlaster});
+  machine::SetEnvironment({host::DefaultBlaster});
   machine::SetCommandLine({});
   machine::SetWorkingFolder(webhost::PlayerFolder);
   machine::SetDataFolder(webhost::DataFolder);

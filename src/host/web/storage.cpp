@@ -15,6 +15,7 @@
 
 #include "host/web/page.h"
 #include "machine/replace.h"
+#include "machine/upper.h"
 
 extern "C" {
 int kw_js_mount(const char* folder);
@@ -29,10 +30,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Upper(std::string s) {
-  for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
+using machine::Upper;
 
 // A screenshot: a BMP file the program wrote straight into the game folder.
 bool IsScreenshot(const fs::path& path) {
