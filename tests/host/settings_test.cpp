@@ -57,7 +57,7 @@ TEST_F(HostFilesTest, TheGamesFilesAreFoundWhereverItIsInstalled) {
   Put("other/GRAPHICS/GUI1", "");
   Put("build/game/GRAPHICS/GUI1", "");
   fs::create_directories(root_ / "prefix/bin");
-  fs::create_directories(root_ / "build/src/platform");
+  fs::create_directories(root_ / "build/src/host");
   fs::create_directories(root_ / "empty");
   const std::string empty = (root_ / "empty").string();
   struct Case {

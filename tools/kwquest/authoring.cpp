@@ -203,14 +203,14 @@ std::string DosQuestName(const std::string& name) {
 
 bool FindAuthorFolders(const std::string& toolPath, const std::string& dir, AuthorFolders& folders,
                        std::string& error) {
-  // The player's program stands beside the tool once installed, and in src/platform of the
+  // The player's program stands beside the tool once installed, and in src/host of the
   // build tree; its folder is where the game looks for its data.
   std::error_code ec;
   fs::path self = fs::path(toolPath).parent_path();
   if (self.empty()) self = ".";
   fs::path program = self / "kryptwalk";
-  if (fs::is_directory(self / ".." / "src" / "platform", ec)) {
-    program = self / ".." / "src" / "platform" / "kryptwalk";
+  if (fs::is_directory(self / ".." / "src" / "host", ec)) {
+    program = self / ".." / "src" / "host" / "kryptwalk";
   }
   const std::string current = dir.empty() ? fs::current_path(ec).string() : dir;
   host::GameFolders found;
