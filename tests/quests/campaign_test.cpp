@@ -150,7 +150,7 @@ TEST_F(CampaignTest, TouchingAQuestLossObjectLosesTheQuestAtOnce) {
 
 const Campaign Quests[] = {
     {"01TUTOR", "09:30:00.00", "", ""},
-    {"02SEWERS", "09:30:00.00", "trap.json", "You notice a trap mechanism on the target."},
+    {"02SEWERS", "03:59:47.93", "trap.json", "You notice a trap mechanism on the target."},
     {"03SMUGGL", "09:30:00.00", "grooves.json", "You notice suspicious grooves in a wall."},
     {"04GREYHO", "12:00:00.00", "grooves.json", "You notice suspicious grooves in a wall."},
     {"05LIBRAR", "09:30:00.00", "", ""},
@@ -165,7 +165,7 @@ const Campaign Quests[] = {
 // fights than the quest's own script.
 const Campaign OtherWays[] = {
     {"01TUTOR", "09:30:00.00", "", "", "01TUTOR_statue"},
-    {"02SEWERS", "09:30:00.00", "", "", "02SEWERS_killbox"},
+    {"02SEWERS", "04:34:33.35", "", "", "02SEWERS_both"},
     {"03SMUGGL", "09:30:00.00", "", "", "03SMUGGL_tunnel"},
     {"04GREYHO", "12:00:00.00", "", "", "04GREYHO_hagen"},
     {"05LIBRAR", "09:30:00.00", "", "", "05LIBRAR_archive"},
