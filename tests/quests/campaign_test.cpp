@@ -151,7 +151,7 @@ TEST_F(CampaignTest, TouchingAQuestLossObjectLosesTheQuestAtOnce) {
 const Campaign Quests[] = {
     {"01TUTOR", "09:30:00.00", "", ""},
     {"02SEWERS", "03:59:47.93", "trap.json", "You notice a trap mechanism on the target."},
-    {"03SMUGGL", "09:30:00.00", "grooves.json", "You notice suspicious grooves in a wall."},
+    {"03SMUGGL", "03:47:27.49", "grooves.json", "You notice suspicious grooves in a wall."},
     {"04GREYHO", "12:00:00.00", "grooves.json", "You notice suspicious grooves in a wall."},
     {"05LIBRAR", "09:30:00.00", "", ""},
     {"06VAULT", "09:30:00.00", "grooves.json", "You notice suspicious grooves in a wall."},
@@ -166,7 +166,8 @@ const Campaign Quests[] = {
 const Campaign OtherWays[] = {
     {"01TUTOR", "09:30:00.00", "", "", "01TUTOR_statue"},
     {"02SEWERS", "04:34:33.35", "", "", "02SEWERS_both"},
-    {"03SMUGGL", "09:30:00.00", "", "", "03SMUGGL_tunnel"},
+    {"03SMUGGL", "00:48:07.34", "", "", "03SMUGGL_straight"},
+    {"03SMUGGL", "09:30:00.00", "", "", "03SMUGGL_rope"},
     {"04GREYHO", "12:00:00.00", "", "", "04GREYHO_hagen"},
     {"05LIBRAR", "09:30:00.00", "", "", "05LIBRAR_archive"},
     {"06VAULT", "09:30:00.00", "", "", "06VAULT_dorrik"},
