@@ -127,10 +127,15 @@ TEST_F(ReplayTest, EveryCampaignRunPlaysBackTheSameFromItsRecording) {
     std::filesystem::create_directories(folder_ / "QUESTS");
     std::filesystem::copy_file(std::filesystem::path(KW_QUESTS) / (quest + ".QST"),
                                folder_ / "QUESTS" / (quest + ".QST"));
-    const std::string clock = quest == "04GREYHO" ? "12:00:00.00" : "09:30:00.00";
+    // A script played with another clock than the campaign's usual one names it in its header,
+    // as "--clock HH:MM:SS.CC": the dice are seeded from it.
+    const std::string text = ReadWhole(entry.path().string());
+    const size_t named = text.find("--clock ");
+    const std::string clock =
+        named == std::string::npos ? "09:30:00.00" : text.substr(named + 8, 11);
     const std::string rec = (folder_ / "run.rec").string();
     // The script's own dumps land in the scratch folder too.
-    Put("script.txt", DumpsInto(ReadWhole(entry.path().string()), folder_.string()));
+    Put("script.txt", DumpsInto(text, folder_.string()));
     ReplayResult ran =
         RunReplay({"--dir", folder_.string(), "--script", (folder_ / "script.txt").string(),
                    "--clock", clock, "--max-time", "3000000", "--record", rec, "--dump",

@@ -150,10 +150,11 @@ TEST_F(CampaignTest, TouchingAQuestLossObjectLosesTheQuestAtOnce) {
 
 const Campaign Quests[] = {
     {"01TUTOR", "09:30:00.00", "", ""},
-    {"02SEWERS", "09:30:00.00", "trap.json", "You notice a trap mechanism on the target."},
-    {"03SMUGGL", "09:30:00.00", "grooves.json", "You notice suspicious grooves in a wall."},
-    {"04GREYHO", "12:00:00.00", "grooves.json", "You notice suspicious grooves in a wall."},
-    {"05LIBRAR", "09:30:00.00", "", ""},
+    {"02SEWERS", "03:59:47.93", "trap.json", "You notice a trap mechanism on the target."},
+    {"03SMUGGL", "02:36:07.65", "lantern.json",
+     "It hangs in a hidden store above the sea cave: its door must be there."},
+    {"04GREYHO", "04:32:40.23", "grooves.json", "You notice suspicious grooves in a wall."},
+    {"05LIBRAR", "01:38:18.06", "", ""},
     {"06VAULT", "09:30:00.00", "grooves.json", "You notice suspicious grooves in a wall."},
     {"07ICEHAL", "09:30:00.00", "", ""},
     {"08WARCAM", "09:30:00.00", "totem.json", "You notice a trap mechanism on the target."},
@@ -165,10 +166,12 @@ const Campaign Quests[] = {
 // fights than the quest's own script.
 const Campaign OtherWays[] = {
     {"01TUTOR", "09:30:00.00", "", "", "01TUTOR_statue"},
-    {"02SEWERS", "09:30:00.00", "", "", "02SEWERS_killbox"},
-    {"03SMUGGL", "09:30:00.00", "", "", "03SMUGGL_tunnel"},
-    {"04GREYHO", "12:00:00.00", "", "", "04GREYHO_hagen"},
-    {"05LIBRAR", "09:30:00.00", "", "", "05LIBRAR_archive"},
+    {"02SEWERS", "04:34:33.35", "", "", "02SEWERS_both"},
+    {"03SMUGGL", "00:48:07.34", "", "", "03SMUGGL_straight"},
+    {"03SMUGGL", "09:30:00.00", "grooves.json", "You notice suspicious grooves in a wall.",
+     "03SMUGGL_rope"},
+    {"04GREYHO", "03:06:43.88", "", "", "04GREYHO_troll"},
+    {"05LIBRAR", "02:07:20.63", "", "", "05LIBRAR_archive"},
     {"06VAULT", "09:30:00.00", "", "", "06VAULT_dorrik"},
     {"07ICEHAL", "09:30:00.00", "", "", "07ICEHAL_axe"},
     {"08WARCAM", "09:30:00.00", "", "", "08WARCAM_dorrik"},
