@@ -169,7 +169,7 @@ const Campaign OtherWays[] = {
     {"03SMUGGL", "09:30:00.00", "", "", "03SMUGGL_tunnel"},
     {"04GREYHO", "12:00:00.00", "", "", "04GREYHO_hagen"},
     {"05LIBRAR", "09:30:00.00", "", "", "05LIBRAR_archive"},
-    {"06VAULT", "09:30:00.00", "", "", "06VAULT_dorrik"},
+    {"06VAULT", "09:30:00.00", "", "", "06VAULT_strongroom"},
     {"07ICEHAL", "09:30:00.00", "", "", "07ICEHAL_axe"},
     {"08WARCAM", "09:30:00.00", "", "", "08WARCAM_dorrik"},
     {"09CRYPT", "09:30:00.00", "", "", "09CRYPT_blade"},
