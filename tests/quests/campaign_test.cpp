@@ -170,7 +170,7 @@ const Campaign OtherWays[] = {
     {"04GREYHO", "12:00:00.00", "", "", "04GREYHO_hagen"},
     {"05LIBRAR", "09:30:00.00", "", "", "05LIBRAR_archive"},
     {"06VAULT", "09:30:00.00", "", "", "06VAULT_strongroom"},
-    {"07ICEHAL", "09:30:00.00", "", "", "07ICEHAL_axe"},
+    {"07ICEHAL", "09:30:00.00", "", "", "07ICEHAL_slide"},
     {"08WARCAM", "09:30:00.00", "", "", "08WARCAM_dorrik"},
     {"09CRYPT", "09:30:00.00", "", "", "09CRYPT_blade"},
     {"10FORGE", "09:30:00.00", "", "", "10FORGE_thrifty"},
