@@ -8,10 +8,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <filesystem>
 #include <vector>
 
+#include "host/common/clock.h"
+#include "host/common/frames.h"
 #include "host/common/mapping.h"
 #include "host/common/settings.h"
 #include "host/sdl/display.h"
@@ -28,9 +29,6 @@ using Clock = std::chrono::steady_clock;
 // The id of the game's menu entry on the desktop.
 constexpr const char* AppId = "org.kryptwalk.kryptwalk";
 
-// Polls within one timer tick after which a program that draws nothing is taken to be
-// waiting: the window then sleeps until the next tick or the next event.
-constexpr int SpinLimit = 48;
 // Events are pumped at most this often while the program polls without waiting.
 constexpr uint64_t PumpInterval = 1000;  // microseconds
 
@@ -48,7 +46,6 @@ uint64_t g_frameInterval = 16667;  // microseconds per display refresh
 uint64_t g_nextPresent = 0;        // earliest time of the next present
 uint64_t g_nextPump = 0;
 bool g_forcePresent = true;  // the window needs drawing whether or not the screen changed
-bool g_sawGraphics = false;
 // Fill the window at the screen's shape with sharp bilinear scaling, instead of the largest
 // whole factor.
 bool g_fill = false;
@@ -59,124 +56,25 @@ SDL_Rect g_windowed{0, 0, 800, 600};
 SDL_Texture* g_prescaled = nullptr;
 int g_prescaledW = 0, g_prescaledH = 0;
 
-// What was last presented: the screen's description and the bytes it is made of.
-struct Shown {
-  uint16_t mode = 0xFFFF;
-  uint8_t bits = 0;
-  bool blanked = false;
-  int width = 0, height = 0, pitch = 0;
-};
-Shown g_shown;
-std::vector<uint8_t> g_shadow;
-// Rows of the shadow frame changed since the texture was last filled; everything after a
-// change of mode.
-int g_uploadTop = 0, g_uploadBottom = 1 << 30;
+// What was last presented, the shadow copy of its bytes and the rows changed since the
+// texture was last filled.
+host::Frames g_frames;
 // Drawing without a renderer: the whole window must be filled anew (after a change of mode,
 // size or exposure).
 bool g_surfaceStale = true;
 std::vector<uint8_t> g_rgb;
 std::vector<uint32_t> g_lineBuffer;
 
-// The machine's screen as it stands.
-Shown CurrentScreen() {
-  Shown s;
-  s.mode = machine::CurrentMode();
-  s.blanked = machine::DisplayBlanked();
-  if (s.mode == 3) {
-    s.width = machine::TextColumns * 8;
-    s.height = machine::TextRows * 16;
-    return s;
-  }
-  const machine::ModeInfo& info = machine::CurrentModeInfo();
-  s.bits = info.bitsPerPixel;
-  s.width = info.xResolution;
-  s.height = info.yResolution;
-  s.pitch = info.bytesPerScanLine;
-  return s;
-}
-
-bool SameScreen(const Shown& a, const Shown& b) {
-  return a.mode == b.mode && a.bits == b.bits && a.blanked == b.blanked && a.width == b.width &&
-         a.height == b.height && a.pitch == b.pitch;
-}
-
-bool DirectColour(const Shown& s) {
-  return s.mode != 3 && (s.bits == 15 || s.bits == 16 || s.bits == 32);
-}
-
-// The bytes whose change changes the picture besides the frame buffer: the text screen in
-// text mode, the colour table where pixels are indexes.
-void ExtraRegion(const Shown& s, const uint8_t*& part, size_t& size) {
-  if (s.mode == 3) {
-    part = machine::TextMemory();
-    size = size_t(machine::TextColumns) * machine::TextRows * 2;
-  } else {
-    part = &machine::DacTable()[0][0];
-    size = DirectColour(s) ? 0 : 768;
-  }
-}
-
-size_t FrameBytes(const Shown& s) {
-  if (s.mode == 3) return 0;
-  size_t frame = s.bits == 4 ? 4 * 38400 : size_t(s.pitch) * s.height;
-  return std::min(frame, machine::VideoMemorySize());
-}
-
-uint64_t g_lastFullCompare = 0;
-uint64_t Micros();
-
-// Compares the screen with what was last presented and takes a copy of what differs: the
-// rows the graphics driver marked, and once a second the whole frame in case a store went
-// unmarked. The shadow holds the frame buffer, then the extra region.
-bool TakeChanges() {
-  Shown now = CurrentScreen();
-  if (now.mode != 3) g_sawGraphics = true;
-  machine::DirtyRows dirty = machine::FrameDirty;
-  machine::FrameDirty = machine::DirtyRows{};
-  const uint8_t* frame = machine::VideoMemory();
-  size_t frameBytes = FrameBytes(now);
-  const uint8_t* extra;
-  size_t extraBytes;
-  ExtraRegion(now, extra, extraBytes);
-
-  if (!SameScreen(now, g_shown) || g_shadow.size() != frameBytes + extraBytes) {
-    g_shown = now;
-    g_shadow.assign(frame, frame + frameBytes);
-    g_shadow.insert(g_shadow.end(), extra, extra + extraBytes);
-    g_uploadTop = 0;
-    g_uploadBottom = 1 << 30;
-    g_surfaceStale = true;
-    return true;
-  }
-  if (now.blanked) return false;  // black whatever is drawn; unblanking shows it all
-  bool changed = false;
-  if (extraBytes && std::memcmp(g_shadow.data() + frameBytes, extra, extraBytes) != 0) {
-    std::memcpy(g_shadow.data() + frameBytes, extra, extraBytes);
-    changed = true;
-  }
-  size_t from = 0, to = 0;
-  uint64_t t = Micros();
-  if (t - g_lastFullCompare >= 1000000 || now.bits == 4) {
-    g_lastFullCompare = t;
-    to = frameBytes;
-  } else if (dirty.top <= dirty.bottom && dirty.top < now.height) {
-    from = size_t(std::max(0, dirty.top)) * now.pitch;
-    to = std::min(frameBytes, size_t(std::min(dirty.bottom, now.height - 1) + 1) * now.pitch);
-  }
-  if (from < to && std::memcmp(g_shadow.data() + from, frame + from, to - from) != 0) {
-    std::memcpy(g_shadow.data() + from, frame + from, to - from);
-    if (now.pitch > 0) {
-      g_uploadTop = std::min(g_uploadTop, int(from / size_t(now.pitch)));
-      g_uploadBottom = std::max(g_uploadBottom, int((to - 1) / size_t(now.pitch)));
-    }
-    changed = true;
-  }
-  return changed;
-}
-
 uint64_t Micros() {
   return uint64_t(
       std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - g_boot).count());
+}
+
+// Takes what changed on the screen since the last look into the shadow frame.
+bool TakeChanges() {
+  host::Taken taken = host::TakeChanges(g_frames, Micros(), host::Track::Rows);
+  if (taken == host::Taken::NewScreen) g_surfaceStale = true;
+  return taken != host::Taken::Nothing;
 }
 
 struct Stats {
@@ -237,8 +135,8 @@ void OutputSize(int& w, int& h) {
 host::Rect Placement() {
   int outW = 0, outH = 0;
   OutputSize(outW, outH);
-  return g_fill ? host::FillScreen(outW, outH, g_shown.width, g_shown.height)
-                : host::FitScreen(outW, outH, g_shown.width, g_shown.height);
+  return g_fill ? host::FillScreen(outW, outH, g_frames.shown.width, g_frames.shown.height)
+                : host::FitScreen(outW, outH, g_frames.shown.width, g_frames.shown.height);
 }
 
 // Sharp bilinear with a graphics processor: the screen enlarged with each pixel repeated by the
@@ -263,16 +161,16 @@ bool CopyPrescaled(const SDL_Rect& dst) {
 }
 
 void ForceFullUpload() {
-  g_uploadTop = 0;
-  g_uploadBottom = 1 << 30;
+  g_frames.top = 0;
+  g_frames.bottom = 1 << 30;
 }
 
 // The screen rows to send since the last present, or false when none.
 bool TakeUploadRows(int& top, int& bottom) {
-  top = std::max(0, g_uploadTop);
-  bottom = std::min(g_uploadBottom, g_shown.height - 1);
-  g_uploadTop = 1 << 30;
-  g_uploadBottom = -1;
+  top = std::max(0, g_frames.top);
+  bottom = std::min(g_frames.bottom, g_frames.shown.height - 1);
+  g_frames.top = 1 << 30;
+  g_frames.bottom = -1;
   return top <= bottom;
 }
 
@@ -281,21 +179,22 @@ bool TakeUploadRows(int& top, int& bottom) {
 void PresentTexture() {
   SDL_SetRenderDrawColor(g_renderer, 0, 0, 0, 255);
   SDL_RenderClear(g_renderer);
-  if (!g_shown.blanked && g_shown.width > 0 && g_shown.height > 0) {
+  if (!g_frames.shown.blanked && g_frames.shown.width > 0 && g_frames.shown.height > 0) {
     bool ready = false;
-    if (DirectColour(g_shown)) {
-      uint32_t format = g_shown.bits == 16   ? SDL_PIXELFORMAT_RGB565
-                        : g_shown.bits == 15 ? SDL_PIXELFORMAT_RGB555
-                                             : SDL_PIXELFORMAT_RGB888;
-      bool fresh = g_texture && g_textureFormat == format && g_textureW == g_shown.width &&
-                   g_textureH == g_shown.height;
+    if (host::DirectColour(g_frames.shown)) {
+      uint32_t format = g_frames.shown.bits == 16   ? SDL_PIXELFORMAT_RGB565
+                        : g_frames.shown.bits == 15 ? SDL_PIXELFORMAT_RGB555
+                                                    : SDL_PIXELFORMAT_RGB888;
+      bool fresh = g_texture && g_textureFormat == format && g_textureW == g_frames.shown.width &&
+                   g_textureH == g_frames.shown.height;
       if (!fresh) ForceFullUpload();
-      ready = EnsureTexture(format, g_shown.width, g_shown.height);
+      ready = EnsureTexture(format, g_frames.shown.width, g_frames.shown.height);
       int top, bottom;
       if (TakeUploadRows(top, bottom) && ready) {
-        SDL_Rect rows{0, top, g_shown.width, bottom - top + 1};
-        ready = SDL_UpdateTexture(g_texture, &rows, g_shadow.data() + size_t(top) * g_shown.pitch,
-                                  g_shown.pitch) == 0;
+        SDL_Rect rows{0, top, g_frames.shown.width, bottom - top + 1};
+        ready = SDL_UpdateTexture(g_texture, &rows,
+                                  g_frames.shadow.data() + size_t(top) * g_frames.shown.pitch,
+                                  g_frames.shown.pitch) == 0;
       }
     } else {
       int w = 0, h = 0;
@@ -358,7 +257,7 @@ int g_tapsFor[4] = {0, 0, 0, 0};
 bool DrawSharp(SDL_Surface* surface, const host::Rect& r, const uint8_t* rgb, int top, int bottom,
                int& firstRow, int& lastRow) {
   const SDL_PixelFormat* f = surface->format;
-  const int width = g_shown.width, height = g_shown.height;
+  const int width = g_frames.shown.width, height = g_frames.shown.height;
   if (g_tapsFor[0] != width || g_tapsFor[1] != r.w || g_tapsFor[2] != height ||
       g_tapsFor[3] != r.h) {
     g_columnTaps = host::SharpTaps(width, r.w);
@@ -373,13 +272,13 @@ bool DrawSharp(SDL_Surface* surface, const host::Rect& r, const uint8_t* rgb, in
     if (rgb) {
       const uint8_t* p = rgb + (size_t(y) * width + x) * 3;
       c[0] = p[0], c[1] = p[1], c[2] = p[2];
-    } else if (g_shown.bits == 32) {
-      const uint8_t* p = &g_shadow[size_t(y) * g_shown.pitch + 4 * size_t(x)];
+    } else if (g_frames.shown.bits == 32) {
+      const uint8_t* p = &g_frames.shadow[size_t(y) * g_frames.shown.pitch + 4 * size_t(x)];
       c[0] = p[2], c[1] = p[1], c[2] = p[0];
     } else {
-      const uint8_t* p = &g_shadow[size_t(y) * g_shown.pitch + 2 * size_t(x)];
+      const uint8_t* p = &g_frames.shadow[size_t(y) * g_frames.shown.pitch + 2 * size_t(x)];
       uint32_t v = uint16_t(p[0] | p[1] << 8);
-      if (g_shown.bits == 16) {
+      if (g_frames.shown.bits == 16) {
         c[0] = int(v >> 11 & 31), c[1] = int(v >> 5 & 63), c[2] = int(v & 31);
         c[0] = c[0] << 3 | c[0] >> 2, c[1] = c[1] << 2 | c[1] >> 4, c[2] = c[2] << 3 | c[2] >> 2;
       } else {
@@ -430,22 +329,22 @@ void PresentSurface() {
   SDL_Surface* surface = SDL_GetWindowSurface(g_window);
   if (!surface || surface->format->BytesPerPixel != 4) return;
   const SDL_PixelFormat* f = surface->format;
-  const int width = g_shown.width, height = g_shown.height;
+  const int width = g_frames.shown.width, height = g_frames.shown.height;
   host::Rect r = g_fill ? host::FillScreen(surface->w, surface->h, width, height)
                         : host::FitScreen(surface->w, surface->h, width, height);
   // A whole factor needs no mixing.
   const bool sharp = g_fill && width > 0 && height > 0 && (r.w % width != 0 || r.h % height != 0);
-  bool full = g_surfaceStale || !DirectColour(g_shown) || g_shown.blanked;
+  bool full = g_surfaceStale || !host::DirectColour(g_frames.shown) || g_frames.shown.blanked;
   if (full) {
     SDL_FillRect(surface, nullptr, SDL_MapRGB(f, 0, 0, 0));
     ForceFullUpload();
   }
   int top = 0, bottom = -1;
-  if (!g_shown.blanked && width > 0 && height > 0 && r.w > 0 && r.h > 0) {
+  if (!g_frames.shown.blanked && width > 0 && height > 0 && r.w > 0 && r.h > 0) {
     // The source: the shadow frame, or the rendered picture for the indexed modes and text.
     const uint8_t* rgb = nullptr;
-    if (DirectColour(g_shown)) {
-      if (g_shown.bits != 32) BuildPixelTable(f, g_shown.bits);
+    if (host::DirectColour(g_frames.shown)) {
+      if (g_frames.shown.bits != 32) BuildPixelTable(f, g_frames.shown.bits);
     } else {
       int w = 0, h = 0;
       machine::RenderScreen(g_rgb, w, h);
@@ -483,11 +382,11 @@ void PresentSurface() {
           if (rgb) {
             const uint8_t* c = rgb + (size_t(sy) * width + sx) * 3;
             value = WindowPixel(f, c[0], c[1], c[2]);
-          } else if (g_shown.bits == 32) {
-            const uint8_t* c = &g_shadow[size_t(sy) * g_shown.pitch + 4 * size_t(sx)];
+          } else if (g_frames.shown.bits == 32) {
+            const uint8_t* c = &g_frames.shadow[size_t(sy) * g_frames.shown.pitch + 4 * size_t(sx)];
             value = WindowPixel(f, c[2], c[1], c[0]);
           } else {
-            const uint8_t* c = &g_shadow[size_t(sy) * g_shown.pitch + 2 * size_t(sx)];
+            const uint8_t* c = &g_frames.shadow[size_t(sy) * g_frames.shown.pitch + 2 * size_t(sx)];
             value = g_rgbOfPixel[uint16_t(c[0] | c[1] << 8)];
           }
           line[size_t(dx)] = value;
@@ -700,8 +599,8 @@ void UpdateMouseFromPointer(uint16_t buttons) {
     return;
   }
   int ux, uy;
-  host::PixelToMouse(g_pointerX, g_pointerY, std::max(1, g_shown.width),
-                     std::max(1, g_shown.height), m.minX, m.maxX, m.minY, m.maxY, ux, uy);
+  host::PixelToMouse(g_pointerX, g_pointerY, std::max(1, g_frames.shown.width),
+                     std::max(1, g_frames.shown.height), m.minX, m.maxX, m.minY, m.maxY, ux, uy);
   machine::SetMouseFromHost(ux, uy, buttons);
 }
 
@@ -713,8 +612,8 @@ void PointerAt(int windowX, int windowY) {
   double ox = windowX * double(outW) / std::max(1, winW);
   double oy = windowY * double(outH) / std::max(1, winH);
   int px, py;
-  host::OutputToScreen(Placement(), std::max(1, g_shown.width), std::max(1, g_shown.height), ox, oy,
-                       px, py);
+  host::OutputToScreen(Placement(), std::max(1, g_frames.shown.width),
+                       std::max(1, g_frames.shown.height), ox, oy, px, py);
   if (g_warped && px == g_warpX && py == g_warpY) return;  // the echo of our own warp
   g_warped = false;
   g_pointerX = px;
@@ -860,8 +759,8 @@ void Handle(const SDL_Event& e) {
       g_forcePresent = true;
       break;
     case SDL_RENDER_TARGETS_RESET:
-      g_uploadTop = 0;
-      g_uploadBottom = 1 << 30;
+      g_frames.top = 0;
+      g_frames.bottom = 1 << 30;
       g_forcePresent = true;
       break;
     case SDL_MOUSEMOTION:
@@ -927,16 +826,7 @@ uint64_t Elapsed() {
   return g_machineNow;
 }
 
-uint32_t g_spinTick = 0;
-int g_spins = 0;
-
-// Milliseconds from now to the next timer tick of the machine's clock.
-int MillisToNextTick(uint64_t now) {
-  // A tick is 65536 / 1193180 seconds.
-  uint64_t ticks = now * 1193180 / (65536ull * 1000000ull);
-  uint64_t next = ((ticks + 1) * 65536ull * 1000000ull + 1193179) / 1193180;
-  return int((next - now + 999) / 1000);
-}
+host::Spins g_spins;
 
 void PollHost(machine::PollKind kind) {
   if (g_pollHook) g_pollHook(kind);
@@ -956,7 +846,7 @@ void PollHost(machine::PollKind kind) {
     WaitForEvent(timeout);
     RepeatHeld(Micros());
     PresentIfChanged(Micros());
-    g_spins = 0;
+    g_spins.count = 0;
     return;
   }
   if (now >= g_nextPump) {
@@ -968,20 +858,13 @@ void PollHost(machine::PollKind kind) {
 
   // A program that polls again and again within one tick without drawing is waiting for
   // the clock or for input: let the processor rest until either comes.
-  uint32_t tick = uint32_t(now * 1193180 / (65536ull * 1000000ull));
-  if (tick != g_spinTick) {
-    g_spinTick = tick;
-    g_spins = 0;
-    return;
-  }
-  if (++g_spins < SpinLimit) return;
-  g_spins = 0;
+  if (!g_spins.Spun(host::TickAt(now))) return;
   if (TakeChanges()) {
     g_forcePresent = true;  // still drawing: show it at the next refresh, no sleep
     return;
   }
   now = Micros();
-  int timeout = MillisToNextTick(now);
+  int timeout = host::MillisToNextTick(now);
   if (g_forcePresent && g_nextPresent > now) {
     timeout = std::min(timeout, int((g_nextPresent - now + 999) / 1000));
   }
@@ -1146,7 +1029,7 @@ void MouseWarped() {
   if (g_catchingUp) return;  // the pointer is the player's, not the replay's
   if (!g_window || SDL_GetMouseFocus() != g_window) return;  // never pull the pointer in
   const machine::MouseState& m = machine::Mouse();
-  int width = std::max(1, g_shown.width), height = std::max(1, g_shown.height);
+  int width = std::max(1, g_frames.shown.width), height = std::max(1, g_frames.shown.height);
   int px, py;
   host::MouseToPixel(m.x, m.y, width, height, m.minX, m.maxX, m.minY, m.maxY, px, py);
   double ox, oy;
@@ -1159,18 +1042,6 @@ void MouseWarped() {
   g_warped = true;
   g_warpX = px;
   g_warpY = py;
-}
-
-uint32_t TimeOfDayHundredths() {
-  std::time_t t = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&t, &local);
-  auto sinceSecond = std::chrono::duration_cast<std::chrono::milliseconds>(
-                         std::chrono::system_clock::now().time_since_epoch())
-                         .count() %
-                     1000;
-  return uint32_t(local.tm_hour * 360000 + local.tm_min * 6000 + local.tm_sec * 100 +
-                  sinceSecond / 10);
 }
 
 // Whether the renderer draws on the processor.
@@ -1293,8 +1164,7 @@ bool OpenWindow(const host::WindowSettings& settings, std::string& error) {
 // process (a fresh start after a continue was given up) starts them anew.
 void ResetWindowTimes() {
   g_nextPresent = g_nextPump = g_nextRepeat = 0;
-  g_spinTick = 0;
-  g_spins = 0;
+  g_spins.Reset();
 }
 
 void BootMachine() {
@@ -1306,7 +1176,7 @@ void BootMachine() {
   host.Elapsed = Elapsed;
   host.Poll = Poll;
   host.MouseWarped = MouseWarped;
-  machine::Boot(host, g_testClock ? g_testBoot : TimeOfDayHundredths());
+  machine::Boot(host, g_testClock ? g_testBoot : host::TimeOfDayHundredths());
 }
 
 uint64_t (*BootPlayback(const machine::SessionRecording& recording))() {
@@ -1399,7 +1269,7 @@ void CloseWindow() {
 }
 
 bool SawGraphicsMode() {
-  return g_sawGraphics || machine::CurrentMode() != 3;
+  return g_frames.sawGraphics || machine::CurrentMode() != 3;
 }
 
 KeyFigures CurrentKeyFigures() {
@@ -1467,7 +1337,7 @@ void InjectKey(const char* name) {
 namespace {
 // The window position (in points) of the centre of screen pixel (x, y).
 void WindowPointOf(int x, int y, int& wx, int& wy) {
-  int width = std::max(1, g_shown.width), height = std::max(1, g_shown.height);
+  int width = std::max(1, g_frames.shown.width), height = std::max(1, g_frames.shown.height);
   double ox, oy;
   host::ScreenToOutput(Placement(), width, height, x, y, ox, oy);
   int winW = 1, winH = 1, outW = 1, outH = 1;
@@ -1515,8 +1385,9 @@ host::Rect ScreenPlacement() {
   if (g_renderer) return Placement();
   SDL_Surface* surface = SDL_GetWindowSurface(g_window);
   if (!surface) return host::Rect{};
-  return g_fill ? host::FillScreen(surface->w, surface->h, g_shown.width, g_shown.height)
-                : host::FitScreen(surface->w, surface->h, g_shown.width, g_shown.height);
+  return g_fill
+             ? host::FillScreen(surface->w, surface->h, g_frames.shown.width, g_frames.shown.height)
+             : host::FitScreen(surface->w, surface->h, g_frames.shown.width, g_frames.shown.height);
 }
 
 uint32_t WindowPixelAt(int x, int y) {
