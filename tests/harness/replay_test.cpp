@@ -160,6 +160,12 @@ TEST_F(ReplayTest, EveryCampaignRunPlaysBackTheSameFromItsRecording) {
 // slowed to a crawl (every write of the process held back 20 ms) makes the same file, and so
 // the same file calls, which the kill tests count on.
 TEST_F(ReplayTest, ASlowedSessionWritesTheSameRecording) {
+#ifdef KW_SANITIZED
+  GTEST_SKIP() << "the sanitizers' leak check stops a traced process: the plain build runs it";
+#endif
+  if (std::system("strace -o /dev/null true > /dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "strace cannot trace here";
+  }
   for (const char* d : {"GRAPHICS", "SOUND"}) {
     std::filesystem::create_directory_symlink(std::filesystem::path(KW_GAME_DIR) / d, folder_ / d);
   }
