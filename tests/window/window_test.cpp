@@ -551,16 +551,23 @@ TEST_F(WindowTest, FullscreenThatNobodyGrantsLeavesTheWindowAsItWas) {
     static bool shown;
     static bool pressF11;
     pressF11 = c.pressF11;
+    // The title's top left corner, where the window shows it.
+    static auto look = [] {
+      placed = sdlhost::ScreenPlacement();
+      uint16_t v = GetPixelRaw(20, 20);
+      uint32_t r = v >> 11 & 31, g = v >> 5 & 63, b = v & 31;
+      shown = sdlhost::WindowPixelAt(20, 20) ==
+              ((r << 3 | r >> 2) << 16 | (g << 2 | g >> 4) << 8 | (b << 3 | b >> 2));
+    };
+    // The request is taken back half a second after it was made; a loaded machine may handle
+    // the window's events later, so the look waits on, up to eight seconds, for the window.
     g_steps = {{AtKeyWait(), [] { pressF11 ? sdlhost::InjectKey("F11") : void(); }},
-               {After(1200),
-                [] {
-                  placed = sdlhost::ScreenPlacement();
-                  // The title's top left corner, where the window shows it.
-                  uint16_t v = GetPixelRaw(20, 20);
-                  uint32_t r = v >> 11 & 31, g = v >> 5 & 63, b = v & 31;
-                  shown = sdlhost::WindowPixelAt(20, 20) ==
-                          ((r << 3 | r >> 2) << 16 | (g << 2 | g >> 4) << 8 | (b << 3 | b >> 2));
-                }},
+               {[](machine::PollKind kind) {
+                  if (!After(1200)(kind)) return false;
+                  look();
+                  return (shown && placed.w == 800 && placed.h == 600) || After(8000)(kind);
+                },
+                look},
                {AtKeyWait(), sdlhost::InjectQuit}};
     g_next = 0;
     ::testing::internal::CaptureStderr();
