@@ -26,7 +26,9 @@ std::vector<Include> IncludesOf(bool withMachine) {
   std::vector<Include> out;
   for (const auto& entry : fs::recursive_directory_iterator(src)) {
     const fs::path relative = fs::relative(entry.path(), src);
-    if (!withMachine && *relative.begin() == "platform") continue;
+    if (!withMachine && (*relative.begin() == "platform" || *relative.begin() == "host")) {
+      continue;  // the machine and its backends
+    }
     const std::string ext = entry.path().extension().string();
     if (ext != ".h" && ext != ".cpp") continue;
     std::ifstream in(entry.path());
