@@ -1,10 +1,12 @@
 #!/usr/bin/env python3
-"""kryptwalk.exe, the Windows program, under Wine on an Xvfb display, driven as a player drives
-it: keys sent with xdotool to the focused window, the window's picture taken from the display.
+"""kryptwalk.exe, the Windows program, under Wine on an Xvfb display, installed by its installer
+and driven as a player drives it: keys sent with xdotool to the focused window, the window's
+picture taken from the display.
 
     window_test.py WINDOWS_BUILD NATIVE_KWREPLAY NATIVE_GAME_DIR
 
-- it reaches the main menu, whose picture equals the harness's screen of the main menu;
+- the installer's silent install (/S) puts the programs, the data and a Start-menu entry into
+  a folder of the prefix, and the program started from there reaches the main menu, whose picture equals the harness's screen of the main menu;
 - Enter Enter Enter Space Enter start the first quest; the window's picture of its board (in
   the game menu) equals the harness's screen of the session's own recording (LASTRUN.REC, cut
   before the close), as does its main menu (cut before the first key);
@@ -12,11 +14,13 @@ it: keys sent with xdotool to the focused window, the window's picture taken fro
 - the program and its data in a folder named with a non-ASCII letter start; a quest saved in
   the editor lands in %APPDATA%\\Kryptwalk\\QUESTS of the Wine prefix, with the shipped one
   kept as its .BAK;
-- without data beside the program, one message box says so and the program ends with 1.
+- without data beside the program, one message box says so and the program ends with 1;
+- the silent uninstall removes the game and its entry and leaves the player's folder.
 
 Skipped (status 77, one line) where the Windows build, wine, Xvfb, xdotool or ImageMagick is
 missing. Figures for the notes (the first frame's time, the idle processor at the main menu)
 go to standard output."""
+import glob
 import os
 import shutil
 import subprocess
@@ -52,12 +56,15 @@ def windows_path(path):
 
 
 class Wine:
-    """The Wine prefix inside the Windows build, and Xvfb :143 for its windows."""
+    """A Wine prefix inside the Windows build, and Xvfb :143 for its windows."""
 
     def __init__(self, build, scratch):
         self.build = build
         self.scratch = scratch
-        self.env = dict(os.environ, WINEPREFIX=os.path.join(build, "wine"), WINEDEBUG="-all",
+        # A prefix of its own: the other tests of the Windows build share build/windows/wine,
+        # and end its Wine server when they are done.
+        self.prefix = os.path.join(build, "wine-window")
+        self.env = dict(os.environ, WINEPREFIX=self.prefix, WINEDEBUG="-all",
                         DISPLAY=DISPLAY,
                         # No sound card here: Wine's own drivers would only complain of it.
                         WINEDLLOVERRIDES="winealsa.drv,winepulse.drv,wineoss.drv=d")
@@ -70,12 +77,16 @@ class Wine:
         # Wine's own services are started apart, or they would hold a program's output open.
         subprocess.run(["wine", "cmd", "/c", "exit"], env=self.env, stdin=subprocess.DEVNULL,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120)
-        users = os.path.join(build, "wine", "drive_c", "users")
+        users = os.path.join(self.prefix, "drive_c", "users")
         names = [u for u in os.listdir(users) if u != "Public"]
         check(names, "the Wine prefix has no user")
         self.appdata = os.path.join(users, names[0], "AppData", "Roaming")
 
     def close(self):
+        process = getattr(self, "process", None)
+        if process and process.poll() is None:
+            process.kill()
+            process.wait()
         subprocess.run(["wineserver", "-k"], env=self.env, stdout=subprocess.DEVNULL,
                        stderr=subprocess.DEVNULL)
         self.xvfb.terminate()
@@ -180,12 +191,55 @@ def game_pid(wine):
     return max(pids)
 
 
-def play_and_compare(wine, kwreplay, game, scratch):
+def install(wine, setup):
+    """The installer's silent install into a folder of the prefix; its Start-menu entry."""
+    drive = os.path.join(wine.prefix, "drive_c")
+    folder = os.path.join(drive, "KwInstalled")
+    shutil.rmtree(folder, ignore_errors=True)
+    started = time.monotonic()
+    with open(os.path.join(wine.scratch, "setup.log"), "w") as log:
+        status = subprocess.run(["wine", setup, "/S", "/D=C:\\KwInstalled"], env=wine.env,
+                                stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT,
+                                timeout=120).returncode
+    check(status == 0, f"the silent install ended with {status}")
+    for name in ("kryptwalk.exe", "kwquest.exe", "kwreplay.exe", "README.txt",
+                 "GRAPHICS", "SOUND", "QUESTS", "Uninstall.exe"):
+        check(os.path.exists(os.path.join(folder, name)), f"the install has no {name}")
+    links = [os.path.join(d, f) for d, _, files in os.walk(drive) for f in files
+             if f == "Kryptwalk.lnk" and "Start Menu" in d]
+    check(links, "the install made no Start-menu entry")
+    print(f"installed in {time.monotonic() - started:.1f} s")
+    return folder, links
+
+
+def uninstall(wine, folder, links):
+    """The silent uninstall removes the game and its entry, and leaves the player's folder."""
+    player = os.path.join(wine.appdata, "Kryptwalk")
+    check(os.path.isdir(os.path.join(player, "QUESTS")), "no player's folder before the uninstall")
+    subprocess.run(["wine", os.path.join(folder, "Uninstall.exe"), "/S"], env=wine.env,
+                   stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL, timeout=120)
+    # The uninstaller runs on from a copy of itself, so that it can remove its own file.
+    deadline = time.monotonic() + 60
+    while os.path.exists(os.path.join(folder, "kryptwalk.exe")):
+        check(time.monotonic() < deadline, "the uninstall left kryptwalk.exe")
+        time.sleep(0.5)
+    for link in links:
+        while os.path.exists(link):
+            check(time.monotonic() < deadline, f"the uninstall left {link}")
+            time.sleep(0.5)
+    check(os.path.isdir(os.path.join(player, "QUESTS")) and
+          os.path.exists(os.path.join(player, "LASTRUN.REC")),
+          "the uninstall took the player's folder")
+
+
+def play_and_compare(wine, exe, kwreplay, game, scratch):
     """The first quest started by keys; the window's pictures against the harness's."""
     player = os.path.join(wine.appdata, "Kryptwalk")
     shutil.rmtree(player, ignore_errors=True)
     sound = os.path.join(scratch, "sound.wav")
-    wine.start("kryptwalk.exe", {"KW_AUDIO_FILE": windows_path(sound), "KRYPTWALK_STATS": "1"})
+    wine.start(exe, {"KW_AUDIO_FILE": windows_path(sound), "KRYPTWALK_STATS": "1"},
+               cwd=scratch)
     window = wine.window()
 
     # The main menu: the window's picture once it stands still.
@@ -301,8 +355,9 @@ def main(argv):
         print(__doc__.strip(), file=sys.stderr)
         return 2
     build, kwreplay, game = (os.path.abspath(a) for a in argv[1:])
-    if not os.path.isfile(os.path.join(build, "kryptwalk.exe")):
-        skip(f"no {build}/kryptwalk.exe (./kw windows builds it)")
+    setup = glob.glob(os.path.join(build, "Kryptwalk-*-win64-setup.exe"))
+    if not os.path.isfile(os.path.join(build, "kryptwalk.exe")) or not setup:
+        skip(f"no {build}/kryptwalk.exe and its installer (./kw windows makes them)")
     for tool in ("wine", "Xvfb", "xdotool", "import", "compare"):
         if not shutil.which(tool):
             skip(f"no {tool} to run kryptwalk.exe on a display")
@@ -310,9 +365,11 @@ def main(argv):
     scratch = tempfile.mkdtemp(prefix="kw_wine_window_")
     wine = Wine(build, scratch)
     try:
-        play_and_compare(wine, kwreplay, game, scratch)
+        folder, links = install(wine, setup[0])
+        play_and_compare(wine, os.path.join(folder, "kryptwalk.exe"), kwreplay, game, scratch)
         save_in_editor(wine, scratch)
         no_data(wine, scratch)
+        uninstall(wine, folder, links)
     except Failure as failure:
         print(f"FAILED: {failure}")
         print(f"(the pictures and files are in {scratch})")
