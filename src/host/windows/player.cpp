@@ -8,6 +8,7 @@
 #include <shlobj.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -196,7 +197,10 @@ int RunPlayer() {
       std::fprintf(stderr, "Kryptwalk: %s\n", problem.c_str());
       notice += (notice.empty() ? "" : "\n") + problem;
     }
-    if (!notice.empty()) Tell(notice, MB_ICONWARNING);
+    if (!notice.empty()) {
+      notice[0] = char(std::toupper(static_cast<unsigned char>(notice[0])));
+      Tell(notice, MB_ICONWARNING);
+    }
   }
   const std::string appData = RoamingAppData();
   const std::string settingsPath =

@@ -606,6 +606,10 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
     case WM_SYSCHAR:
       // Alt and a key: no menu to open, and no beep.
       return 0;
+    case WM_SYSCOMMAND:
+      // Alt or F10 alone would enter the window's menu, and the next key would go there.
+      if ((wParam & 0xFFF0) == SC_KEYMENU && lParam == 0) return 0;
+      break;
     case WM_CHAR: {
       if (g_mode != Mode::Game) return 0;
       const wchar_t unit = wchar_t(wParam);
