@@ -10,8 +10,8 @@
 #include "gfx/bitmap.h"
 #include "gfx/font.h"
 #include "gfx/video.h"
-#include "platform/headless/headless.h"
-#include "platform/machine.h"
+#include "host/headless/headless.h"
+#include "machine/machine.h"
 #include "vs_memset.h"
 
 namespace {

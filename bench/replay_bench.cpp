@@ -2,8 +2,8 @@
 #include <benchmark/benchmark.h>
 
 #include "console/console.h"
-#include "platform/headless/headless.h"
-#include "platform/machine.h"
+#include "host/headless/headless.h"
+#include "machine/machine.h"
 #include "vs_memset.h"
 
 // A program that spends an hour polling the clock, as the game's waits and cursors do.

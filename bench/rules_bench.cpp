@@ -10,8 +10,8 @@
 
 #include "board/board.h"
 #include "gfx/video.h"
-#include "platform/headless/headless.h"
-#include "platform/machine.h"
+#include "host/headless/headless.h"
+#include "machine/machine.h"
 #include "rules/monster.h"
 #include "rules/turn.h"
 #include "vs_memset.h"

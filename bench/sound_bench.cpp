@@ -7,8 +7,8 @@
 
 #include "console/console.h"
 #include "console/runtime.h"
-#include "platform/headless/headless.h"
-#include "platform/machine.h"
+#include "host/headless/headless.h"
+#include "machine/machine.h"
 #include "sound/sound.h"
 #include "vs_memset.h"
 

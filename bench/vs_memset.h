@@ -11,7 +11,7 @@
 #include <chrono>
 #include <cstring>
 
-#include "platform/machine.h"
+#include "machine/machine.h"
 
 constexpr size_t FrameBytes = 800 * 600 * 2;
 

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "console/runtime.h"
-#include "platform/machine.h"
+#include "machine/machine.h"
 
 uint16_t PendingKey;
 uint32_t RandomSeed;

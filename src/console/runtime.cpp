@@ -1,6 +1,6 @@
 #include "console/runtime.h"
 
-#include "platform/machine.h"
+#include "machine/machine.h"
 
 #include <algorithm>
 

@@ -5,7 +5,7 @@
 
 #include "console/runtime.h"
 #include "gfx/video.h"
-#include "platform/machine.h"
+#include "machine/machine.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "console/runtime.h"
 #include "gfx/video.h"
-#include "platform/machine.h"
+#include "machine/machine.h"
 
 FontSlot FontTable[FontSlots];
 FontSlot CurrentFont;

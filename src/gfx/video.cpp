@@ -7,7 +7,7 @@
 
 #include "console/runtime.h"
 #include "gfx/font.h"
-#include "platform/machine.h"
+#include "machine/machine.h"
 
 uint16_t MaxX;
 uint16_t MaxY;

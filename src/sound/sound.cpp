@@ -6,7 +6,7 @@
 
 #include "console/console.h"
 #include "console/runtime.h"
-#include "platform/machine.h"
+#include "machine/machine.h"
 
 uint8_t BlasterOn;
 uint8_t BlasterFound;

@@ -19,16 +19,15 @@ struct Include {
   std::string header;
 };
 
-// Every include of src/, the machine's own folder too when withMachine.
+// Every include of src/, the machine's and the hosts' folders too when withMachine.
 std::vector<Include> IncludesOf(bool withMachine) {
   const fs::path src = fs::path(KW_SOURCE_DIR) / "src";
   const std::regex include(R"(^\s*#\s*include\s*[<"]([^>"]+)[>"])");
   std::vector<Include> out;
   for (const auto& entry : fs::recursive_directory_iterator(src)) {
     const fs::path relative = fs::relative(entry.path(), src);
-    if (!withMachine && (*relative.begin() == "platform" || *relative.begin() == "host")) {
-      continue;  // the machine and its backends
-    }
+    const fs::path room = *relative.begin();
+    if (!withMachine && (room == "machine" || room == "host")) continue;
     const std::string ext = entry.path().extension().string();
     if (ext != ".h" && ext != ".cpp") continue;
     std::ifstream in(entry.path());
@@ -62,10 +61,29 @@ TEST(DoorTest, OnlyTheDriversReachTheMachineAndNothingButTheMachineTheHost) {
     EXPECT_FALSE(i.header.starts_with("emscripten")) << where;
     for (const std::string& h : hostHeaders) EXPECT_NE(i.header, h) << where;
     // A driver's own source may use the machine; its header may not pass it on.
-    if (i.header.starts_with("platform/")) {
+    if (i.header.starts_with("machine/")) {
       EXPECT_TRUE(IsDriverSource(i.file)) << where;
     }
+    EXPECT_FALSE(i.header.starts_with("host/")) << where;
   }
+}
+
+// The emulated PC knows no host: its files include neither a host's folder nor a platform
+// library (its DOS files reach the disk through host_files.h, whose sides are the hosts').
+TEST(DoorTest, TheMachineKnowsNoHost) {
+  size_t seen = 0;
+  for (const Include& i : IncludesOf(true)) {
+    if (!i.file.starts_with("machine/")) continue;
+    ++seen;
+    const std::string where = i.file + ":" + std::to_string(i.line) + " includes " + i.header;
+    EXPECT_FALSE(i.header.starts_with("host/")) << where;
+    EXPECT_FALSE(i.header.starts_with("SDL")) << where;
+    EXPECT_FALSE(i.header.starts_with("emscripten")) << where;
+    for (const char* h : {"windows.h", "unistd.h", "fcntl.h", "dirent.h", "sys/stat.h"}) {
+      EXPECT_NE(i.header, h) << where;
+    }
+  }
+  EXPECT_GT(seen, 20u) << "the machine's sources were not found";
 }
 
 // The program is built from src/ alone: the tools use the game, never the other way round.

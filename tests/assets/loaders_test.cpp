@@ -13,7 +13,7 @@
 #include "gfx/bitmap.h"
 #include "gfx/font.h"
 #include "gfx/video.h"
-#include "platform/machine.h"
+#include "machine/machine.h"
 #include "sound/effects.h"
 #include "sound/sound.h"
 #include "support/machine_fixture.h"

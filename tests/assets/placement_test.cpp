@@ -11,8 +11,8 @@
 #include "board/board.h"
 #include "gfx/bitmap.h"
 #include "gfx/video.h"
-#include "platform/headless/headless.h"
-#include "platform/machine.h"
+#include "host/headless/headless.h"
+#include "machine/machine.h"
 #include "support/machine_fixture.h"
 #include "view/cells.h"
 

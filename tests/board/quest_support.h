@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "board/quest_text.h"
-#include "platform/headless/headless.h"
+#include "host/headless/headless.h"
 #include "support/machine_fixture.h"
 #include "view/status.h"
 

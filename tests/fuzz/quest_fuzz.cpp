@@ -13,8 +13,8 @@
 #include "board/board.h"
 #include "board/quest_reader.h"
 #include "board/quest_writer.h"
-#include "platform/headless/headless.h"
-#include "platform/machine.h"
+#include "host/headless/headless.h"
+#include "machine/machine.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/headless/headless.h"
-#include "platform/machine.h"
-#include "platform/record.h"
+#include "host/headless/headless.h"
+#include "machine/machine.h"
+#include "machine/record.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);

@@ -9,9 +9,9 @@
 #include <string>
 
 #include "console/runtime.h"
-#include "platform/headless/headless.h"
-#include "platform/machine.h"
-#include "platform/machine_internal.h"
+#include "host/headless/headless.h"
+#include "machine/machine.h"
+#include "machine/machine_internal.h"
 #include "sound/sound.h"
 
 namespace {

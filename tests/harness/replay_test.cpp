@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/headless/headless.h"
-#include "platform/record.h"
+#include "host/headless/headless.h"
+#include "machine/record.h"
 #include "support/machine_fixture.h"
 #include "support/replay_runner.h"
 

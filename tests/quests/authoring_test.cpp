@@ -10,7 +10,7 @@
 #include "board/quest_reader.h"
 #include "kwquest/questcheck.h"
 #include "kwquest/render.h"
-#include "platform/machine.h"
+#include "machine/machine.h"
 #include "support/machine_fixture.h"
 #include "support/replay_runner.h"
 

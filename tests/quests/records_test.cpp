@@ -14,7 +14,7 @@
 
 #include "board/board.h"
 #include "board/quest_reader.h"
-#include "platform/machine.h"
+#include "machine/machine.h"
 #include "questmake/questmake.h"
 #include "support/dump_reader.h"
 #include "support/machine_fixture.h"

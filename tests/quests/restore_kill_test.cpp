@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/sdl/folders.h"
+#include "host/common/folders.h"
 #include "support/dump_reader.h"
 #include "support/machine_fixture.h"
 #include "support/replay_runner.h"
@@ -79,10 +79,10 @@ class RestoreKillTest : public FolderTest {
   // where none of that name is (or a broken copy is), then the library is listed and its
   // first quest loaded. The quest file it finds.
   std::string QuestAfterAStart(const std::string& what) {
-    sdlhost::GameFolders folders;
+    host::GameFolders folders;
     folders.working = folder_.string();
     folders.data = KW_GAME_DIR;
-    for (const std::string& problem : sdlhost::PreparePlayerFolder(folders)) {
+    for (const std::string& problem : host::PreparePlayerFolder(folders)) {
       ADD_FAILURE() << what << ": the start said " << problem;
     }
     Put("next.txt",

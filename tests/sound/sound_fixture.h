@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "console/runtime.h"
-#include "platform/machine.h"
+#include "machine/machine.h"
 #include "sound/sound.h"
 #include "support/machine_fixture.h"
 

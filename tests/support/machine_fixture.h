@@ -16,8 +16,8 @@
 #include <string>
 
 #include "console/console.h"
-#include "platform/headless/headless.h"
-#include "platform/machine.h"
+#include "host/headless/headless.h"
+#include "machine/machine.h"
 #include "shell/shell.h"
 
 class MachineTest : public ::testing::Test {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "gfx/video.h"
-#include "platform/machine.h"
+#include "machine/machine.h"
 #include "sound/effects.h"
 #include "ui/ui_fixture.h"
 

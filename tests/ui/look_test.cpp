@@ -11,7 +11,7 @@
 #include "gfx/bitmap.h"
 #include "gfx/font.h"
 #include "gfx/video.h"
-#include "platform/headless/headless.h"
+#include "host/headless/headless.h"
 #include "shell/shell.h"
 #include "sound/sound.h"
 #include "support/machine_fixture.h"

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "gfx/video.h"
-#include "platform/machine.h"
+#include "machine/machine.h"
 #include "ui/ui_fixture.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "gfx/video.h"
-#include "platform/headless/headless.h"
+#include "host/headless/headless.h"
 #include "sound/sound.h"
 #include "ui/toolkit.h"
 #include "view/view_fixture.h"

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/sdl/folders.h"
+#include "host/common/folders.h"
 
 namespace {
 
@@ -126,7 +126,7 @@ TEST_F(FirstStartTest, AKillAtAnyFileCallOfTheCopyingIsMendedByTheNextStart) {
   const std::vector<Call> calls = CallsOfTheCopying(Read(trace), Quests().string());
   ASSERT_GT(calls.size(), 50u);
 
-  sdlhost::GameFolders folders;
+  host::GameFolders folders;
   folders.working = (folder_ / "data" / "kryptwalk").string();
   folders.data = KW_GAME_DIR;
   int stopped = 0, partial = 0;
@@ -148,7 +148,7 @@ TEST_F(FirstStartTest, AKillAtAnyFileCallOfTheCopyingIsMendedByTheNextStart) {
     }
     partial += whole < 10;
     // The next start: the copying of the player's program, with room.
-    std::vector<std::string> problems = sdlhost::PreparePlayerFolder(folders);
+    std::vector<std::string> problems = host::PreparePlayerFolder(folders);
     EXPECT_TRUE(problems.empty()) << call.line << ": " << problems.front();
     ExpectTenWholeQuests("killed at " + call.line);
   }

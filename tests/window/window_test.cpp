@@ -23,13 +23,13 @@
 #include "board/board.h"
 #include "editor/editor.h"
 #include "gfx/video.h"
-#include "platform/headless/headless.h"
-#include "platform/machine.h"
-#include "platform/sdl/audio.h"
-#include "platform/sdl/mapping.h"
-#include "platform/sdl/player.h"
-#include "platform/sdl/testing.h"
-#include "platform/sdl/window.h"
+#include "host/common/mapping.h"
+#include "host/headless/headless.h"
+#include "host/sdl/audio.h"
+#include "host/sdl/player.h"
+#include "host/sdl/testing.h"
+#include "host/sdl/window.h"
+#include "machine/machine.h"
 #include "shell/state_dump.h"
 
 namespace {
@@ -282,8 +282,8 @@ TEST_F(WindowTest, AClickOfZeroLengthPaintsACellInTheEditor) {
                 target.before = CellOf(FloorLayer, target.x, target.y);
                 target.item = SelectedItem;
                 int px, py;
-                sdlhost::MouseToPixel(100 * target.x, 100 * target.y, 800, 600, 0, 2500, 0, 1800,
-                                      px, py);
+                host::MouseToPixel(100 * target.x, 100 * target.y, 800, 600, 0, 2500, 0, 1800, px,
+                                   py);
                 sdlhost::InjectClick(px, py, 1);
               }},
              {After(300), [] {
@@ -313,7 +313,7 @@ TEST_F(WindowTest, ClicksInTheMenusNeverReachTheEditorsBoard) {
     return [x, y] {
       const machine::MouseState& m = machine::Mouse();
       int px, py;
-      sdlhost::MouseToPixel(x, y, 800, 600, m.minX, m.maxX, m.minY, m.maxY, px, py);
+      host::MouseToPixel(x, y, 800, 600, m.minX, m.maxX, m.minY, m.maxY, px, py);
       sdlhost::InjectClick(px, py, 1);
     };
   };
@@ -465,7 +465,7 @@ TEST_F(WindowTest, TheWindowComesBackAsItWasLeft) {
 // F12 fills a large window at the screen's shape without blur: inside a screen pixel the
 // window shows its colour unmixed, and the picture spans the window's height.
 TEST_F(WindowTest, F12FillsTheWindowSharply) {
-  static sdlhost::Rect whole, filled;
+  static host::Rect whole, filled;
   static bool crisp = false;
   g_steps = {{AtKeyWait(), [] { sdlhost::InjectResize(1920, 1080); }},
              {After(200), [] { whole = sdlhost::ScreenPlacement(); }},
@@ -547,7 +547,7 @@ TEST_F(WindowTest, FullscreenThatNobodyGrantsLeavesTheWindowAsItWas) {
     Put("config/kryptwalk/kryptwalk.ini", std::string("[window]\nx=0\ny=0\nwidth=800\n") +
                                               "height=600\nfullscreen=" + c.fullscreen +
                                               "\nscaling=whole\n");
-    static sdlhost::Rect placed;
+    static host::Rect placed;
     static bool shown;
     static bool pressF11;
     pressF11 = c.pressF11;
@@ -694,7 +694,7 @@ TEST_F(WindowTest, ASessionRecordedInTheWindowPlaysTheSameHeadless) {
               },
               [] {
                 int px, py;
-                sdlhost::MouseToPixel(500, 600, 800, 600, 0, 2500, 0, 1800, px, py);
+                host::MouseToPixel(500, 600, 800, 600, 0, 2500, 0, 1800, px, py);
                 sdlhost::InjectClick(px, py, 1);
               }},
              {After(300),

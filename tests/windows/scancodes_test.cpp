@@ -6,7 +6,7 @@
 
 #include <set>
 
-#include "platform/machine_keyboard.h"
+#include "machine/machine_keyboard.h"
 
 namespace {
 

@@ -20,9 +20,10 @@
 
 #include "board/board.h"
 #include "board/quest_reader.h"
-#include "platform/machine.h"
-#include "platform/replace.h"
-#include "platform/sdl/folders.h"
+#include "host/common/folders.h"
+#include "machine/machine.h"
+#include "machine/replace.h"
+#include "machine/upper.h"
 #include "questmake/questmake.h"
 #include "shell/shell.h"
 
@@ -32,10 +33,7 @@ namespace {
 
 constexpr size_t TitleWidth = 40;
 
-std::string Upper(std::string s) {
-  for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
+using machine::Upper;
 
 // The entry of a folder whose name is `name` in any case (the first in byte order), or empty.
 fs::path Entry(const fs::path& folder, const std::string& name) {
@@ -205,19 +203,19 @@ std::string DosQuestName(const std::string& name) {
 
 bool FindAuthorFolders(const std::string& toolPath, const std::string& dir, AuthorFolders& folders,
                        std::string& error) {
-  // The player's program stands beside the tool once installed, and in src/platform of the
+  // The player's program stands beside the tool once installed, and in src/host of the
   // build tree; its folder is where the game looks for its data.
   std::error_code ec;
   fs::path self = fs::path(toolPath).parent_path();
   if (self.empty()) self = ".";
   fs::path program = self / "kryptwalk";
-  if (fs::is_directory(self / ".." / "src" / "platform", ec)) {
-    program = self / ".." / "src" / "platform" / "kryptwalk";
+  if (fs::is_directory(self / ".." / "src" / "host", ec)) {
+    program = self / ".." / "src" / "host" / "kryptwalk";
   }
   const std::string current = dir.empty() ? fs::current_path(ec).string() : dir;
-  sdlhost::GameFolders found;
+  host::GameFolders found;
   auto env = [](const char* name) -> const char* { return std::getenv(name); };
-  if (!sdlhost::FindGameFolders(program.string(), current, env, found)) {
+  if (!host::FindGameFolders(program.string(), current, env, found)) {
     std::string tried;
     for (const std::string& t : found.tried) tried += (tried.empty() ? "" : ", ") + t;
     error = "no game data (a folder with GRAPHICS and QUESTS) in " + tried;

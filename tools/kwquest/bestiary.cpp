@@ -15,7 +15,7 @@
 
 #include "board/board.h"
 #include "board/quest_reader.h"
-#include "platform/machine.h"
+#include "machine/machine.h"
 #include "shell/shell.h"
 
 namespace fs = std::filesystem;

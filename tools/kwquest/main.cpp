@@ -28,15 +28,16 @@
 #include <vector>
 
 #include "command_line.h"
+#include "host/headless/headless.h"
 #include "kwquest/authoring.h"
 #include "kwquest/bestiary.h"
 #include "kwquest/playtest.h"
 #include "kwquest/questcheck.h"
 #include "kwquest/render.h"
-#include "platform/headless/headless.h"
-#include "platform/host_files.h"
-#include "platform/machine.h"
-#include "platform/replace.h"
+#include "machine/host_files.h"
+#include "machine/machine.h"
+#include "machine/replace.h"
+#include "machine/upper.h"
 
 namespace fs = std::filesystem;
 
@@ -66,10 +67,7 @@ int Wrong(const std::string& why) {
   return Unusable;
 }
 
-std::string Upper(std::string s) {
-  for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
+using machine::Upper;
 
 // Files beside this one whose names differ from its name only in case: in the game's folder
 // DOS sees only the first of them in byte order, so one of the two quests cannot be reached.
@@ -101,7 +99,7 @@ struct Scratch {
     std::error_code error;
     fs::remove_all(folder, error);
     fs::create_directories(folder / "QUESTS", error);
-    std::ifstream in(machine::host::PathOf(file), std::ios::binary);
+    std::ifstream in(machine::os::PathOf(file), std::ios::binary);
     if (!in) return false;
     std::ofstream out(folder / "QUESTS" / (name + ".QST"), std::ios::binary);
     out << in.rdbuf();

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "board/board.h"
-#include "platform/headless/headless.h"
-#include "platform/machine.h"
+#include "host/headless/headless.h"
+#include "machine/machine.h"
 #include "rules/combat.h"
 #include "rules/hero.h"
 #include "view/status.h"

@@ -17,12 +17,13 @@
 #include <sstream>
 
 #include "board/board.h"
+#include "host/headless/headless.h"
 #include "kwquest/party.h"
 #include "kwquest/questcheck.h"
 #include "kwquest/render.h"
-#include "platform/headless/headless.h"
-#include "platform/machine.h"
-#include "platform/replace.h"
+#include "machine/machine.h"
+#include "machine/replace.h"
+#include "machine/upper.h"
 #include "shell/shell.h"
 
 namespace fs = std::filesystem;
@@ -47,10 +48,7 @@ int Wrong(const std::string& why) {
   return Unusable;
 }
 
-std::string Upper(std::string s) {
-  for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
+using machine::Upper;
 
 bool Count(const std::string& text, long long low, long long high, long long& value) {
   if (text.empty() || text.size() > 12) return false;

@@ -8,7 +8,7 @@
 #include "console/runtime.h"
 #include "editor/editor.h"
 #include "gfx/video.h"
-#include "platform/machine_video.h"
+#include "machine/machine_video.h"
 #include "shell/shell.h"
 #include "view/cells.h"
 

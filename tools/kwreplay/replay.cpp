@@ -4,11 +4,11 @@
 #include <fstream>
 #include <sstream>
 
+#include "host/headless/headless.h"
 #include "kwreplay/replay.h"
-#include "platform/headless/headless.h"
-#include "platform/host_files.h"
-#include "platform/machine.h"
-#include "platform/record.h"
+#include "machine/host_files.h"
+#include "machine/machine.h"
+#include "machine/record.h"
 #include "shell/shell.h"
 
 namespace {
@@ -23,7 +23,7 @@ const char* Usage =
     "                [--audio FILE.wav] [--to-script OUT]\n";
 
 bool WriteFile(const std::string& path, const std::string& data) {
-  std::ofstream out(machine::host::PathOf(path), std::ios::binary);
+  std::ofstream out(machine::os::PathOf(path), std::ios::binary);
   out << data;
   return bool(out.flush());
 }
@@ -212,7 +212,7 @@ int ReplayMain(const std::vector<std::string>& args) {
   }
   machine::SessionRecording recording;
   if (!recordingFile.empty()) {
-    std::ifstream in(machine::host::PathOf(recordingFile), std::ios::binary);
+    std::ifstream in(machine::os::PathOf(recordingFile), std::ios::binary);
     if (!in) {
       Complain("cannot read the recording " + recordingFile);
       return 2;
@@ -236,7 +236,7 @@ int ReplayMain(const std::vector<std::string>& args) {
 
   headless::Script script;
   if (!scriptFile.empty()) {
-    std::ifstream in(machine::host::PathOf(scriptFile), std::ios::binary);
+    std::ifstream in(machine::os::PathOf(scriptFile), std::ios::binary);
     if (!in) {
       Complain("cannot read the script " + scriptFile);
       return 2;

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <map>
 
-#include "platform/bytes.h"
+#include "machine/bytes.h"
 
 namespace picture {
 namespace {

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "board/board.h"
-#include "platform/headless/headless.h"
-#include "platform/machine.h"
+#include "host/headless/headless.h"
+#include "machine/machine.h"
 #include "questmake/questmake.h"
 #include "view/status.h"
 

@@ -14,8 +14,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/host_files.h"
-#include "platform/machine.h"
+#include "machine/host_files.h"
+#include "machine/machine.h"
 
 namespace winhost {
 namespace {
@@ -93,7 +93,7 @@ void StartAudio(uint64_t (*clock)(), const std::string& file) {
   g_renderer->clock = clock;
   g_stop.store(false);
   if (!file.empty()) {
-    g_file = machine::host::OpenStream(file, "wb");
+    g_file = machine::os::OpenStream(file, "wb");
     if (!g_file) {
       std::fprintf(stderr,
                    "Kryptwalk: cannot write the sound into %s; the game runs without sound\n",

@@ -6,6 +6,8 @@
 #include <mmsystem.h>
 #include <shellapi.h>
 #include <shlobj.h>
+// windows.h names ReplaceFile for its own call; the machine's is meant here.
+#undef ReplaceFile
 
 #include <algorithm>
 #include <cctype>
@@ -18,24 +20,19 @@
 
 #include "host/windows/player.h"
 
+#include "host/common/blaster.h"
+#include "host/common/folders.h"
+#include "host/common/settings.h"
 #include "host/windows/audio.h"
 #include "host/windows/window.h"
-#include "platform/host_files.h"
-#include "platform/machine.h"
-#include "platform/record.h"
-// windows.h names ReplaceFile for its own call; the machine's is meant here.
-#undef ReplaceFile
-#include "platform/replace.h"
-#include "platform/sdl/folders.h"
-#include "platform/sdl/settings.h"
+#include "machine/host_files.h"
+#include "machine/machine.h"
+#include "machine/record.h"
+#include "machine/replace.h"
 #include "shell/shell.h"
 #include "shell/state_dump.h"
 
 namespace {
-
-// A DOS box gives its games a Sound Blaster; so does the player's program, unless the player
-// set BLASTER (even to nothing).
-constexpr const char* DefaultBlaster = "BLASTER=A220 I5 D1 H5 P330 T6";
 
 std::string Utf8(const wchar_t* text, int length = -1) {
   if (!text) return {};
@@ -150,7 +147,7 @@ int RunPlayer() {
   machine::SessionRecording recording;
   if (!playPath.empty()) {
     std::string text, why;
-    if (std::FILE* in = machine::host::OpenStream(playPath, "rb")) {
+    if (std::FILE* in = machine::os::OpenStream(playPath, "rb")) {
       char buffer[65536];
       for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, in)) > 0;) {
         text.append(buffer, got);
@@ -176,11 +173,11 @@ int RunPlayer() {
   std::string current = CurrentFolder();
   auto sameFolder = [](const std::string& a, const std::string& b) {
     std::error_code ec;
-    return std::filesystem::equivalent(machine::host::PathOf(a), machine::host::PathOf(b), ec);
+    return std::filesystem::equivalent(machine::os::PathOf(a), machine::os::PathOf(b), ec);
   };
   if (sameFolder(current, programFolder)) current.clear();
-  sdlhost::GameFolders folders;
-  if (!sdlhost::FindGameFolders(program, current, Environment, folders)) {
+  host::GameFolders folders;
+  if (!host::FindGameFolders(program, current, Environment, folders)) {
     std::string tried;
     for (const std::string& t : folders.tried) {
       if (!t.empty()) tried += (tried.empty() ? "" : ", ") + t;
@@ -193,7 +190,7 @@ int RunPlayer() {
   }
   if (playPath.empty()) {
     std::string notice;
-    for (const std::string& problem : sdlhost::PreparePlayerFolder(folders)) {
+    for (const std::string& problem : host::PreparePlayerFolder(folders)) {
       std::fprintf(stderr, "Kryptwalk: %s\n", problem.c_str());
       notice += (notice.empty() ? "" : "\n") + problem;
     }
@@ -206,7 +203,7 @@ int RunPlayer() {
   const std::string settingsPath =
       appData.empty() ? std::string() : appData + "\\Kryptwalk\\kryptwalk.ini";
   std::string notice;
-  const sdlhost::WindowSettings settings = sdlhost::LoadSettings(settingsPath, notice);
+  const host::WindowSettings settings = host::LoadSettings(settingsPath, notice);
   if (!notice.empty()) std::fprintf(stderr, "Kryptwalk: %s\n", notice.c_str());
   std::string error;
   if (!OpenWindow(settings, error)) {
@@ -217,7 +214,9 @@ int RunPlayer() {
 
   machine::PowerOn();
   std::vector<std::string> env = WholeEnvironment();
-  if (!Environment("BLASTER")) env.emplace_back(DefaultBlaster);
+  // A DOS box gives its games a Sound Blaster; so does the player's program, unless the
+  // player set BLASTER (even to nothing).
+  if (!Environment("BLASTER")) env.emplace_back(host::DefaultBlaster);
   machine::SetEnvironment(env);
   machine::SetCommandLine(programArgs);
   machine::SetWorkingFolder(folders.working);
@@ -267,13 +266,13 @@ int RunPlayer() {
   machine::StopRecording(exitCode);
   if (!recordPath.empty()) {
     // The state it ended in, as the harness dumps it: its playing must end the same.
-    if (std::string why; !machine::ReplaceFile(machine::host::PathOf(recordPath + ".json"),
+    if (std::string why; !machine::ReplaceFile(machine::os::PathOf(recordPath + ".json"),
                                                DumpState(exitCode), why)) {
       std::fprintf(stderr, "Kryptwalk: %s\n", why.c_str());
     }
   }
   std::error_code ec;
-  if (!scratch.empty()) std::filesystem::remove_all(machine::host::PathOf(scratch), ec);
+  if (!scratch.empty()) std::filesystem::remove_all(machine::os::PathOf(scratch), ec);
   CloseAudio();
 
   // A program that stops with an error in a graphics mode wrote its last words into the text
@@ -291,7 +290,7 @@ int RunPlayer() {
     std::fprintf(stderr, "kryptwalk: first frame after %.1f ms\n", FirstFrameMillis());
   }
   // The window as the player left it, for the next start; a failure costs only that.
-  if (!sdlhost::SaveSettings(settingsPath, CurrentWindowSettings(), error)) {
+  if (!host::SaveSettings(settingsPath, CurrentWindowSettings(), error)) {
     std::fprintf(stderr, "Kryptwalk: the window's settings were not kept: %s\n", error.c_str());
   }
   CloseWindow();

@@ -1,6 +1,6 @@
 #include "host/windows/scancodes.h"
 
-#include "platform/machine_keyboard.h"
+#include "machine/machine_keyboard.h"
 
 namespace winhost {
 namespace {

@@ -12,17 +12,17 @@
 #include <ctime>
 #include <vector>
 
+#include "host/common/mapping.h"
 #include "host/windows/scancodes.h"
-#include "platform/machine.h"
-#include "platform/machine_keyboard.h"
-#include "platform/record.h"
-#include "platform/sdl/mapping.h"
+#include "machine/machine.h"
+#include "machine/machine_keyboard.h"
+#include "machine/record.h"
 
 namespace winhost {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-using sdlhost::Rect;
+using host::Rect;
 
 // Polls within one timer tick after which a program that draws nothing is taken to be
 // waiting: the window then sleeps until the next tick or the next message.
@@ -200,24 +200,24 @@ int ClientHeight() {
 
 Rect Placement() {
   const int w = std::max(1, g_shown.width), h = std::max(1, g_shown.height);
-  return g_fill ? sdlhost::FillScreen(ClientWidth(), ClientHeight(), w, h)
-                : sdlhost::FitScreen(ClientWidth(), ClientHeight(), w, h);
+  return g_fill ? host::FillScreen(ClientWidth(), ClientHeight(), w, h)
+                : host::FitScreen(ClientWidth(), ClientHeight(), w, h);
 }
 
 // Sharp bilinear: the screen enlarged by the next whole factor, then filtered down to the
 // placed rectangle; each window pixel mixes the (up to) four screen pixels its taps name.
 void ScaleSharp(const Rect& r) {
-  static std::vector<sdlhost::Tap> columns, rows;
+  static std::vector<host::Tap> columns, rows;
   static int tapsFor[4] = {0, 0, 0, 0};
   const int w = g_shown.width, h = g_shown.height;
   if (tapsFor[0] != w || tapsFor[1] != r.w || tapsFor[2] != h || tapsFor[3] != r.h) {
-    columns = sdlhost::SharpTaps(w, r.w);
-    rows = sdlhost::SharpTaps(h, r.h);
+    columns = host::SharpTaps(w, r.w);
+    rows = host::SharpTaps(h, r.h);
     tapsFor[0] = w, tapsFor[1] = r.w, tapsFor[2] = h, tapsFor[3] = r.h;
   }
   g_scaled.resize(size_t(r.w) * r.h);
   for (int dy = 0; dy < r.h; ++dy) {
-    const sdlhost::Tap& ty = rows[size_t(dy)];
+    const host::Tap& ty = rows[size_t(dy)];
     uint32_t* out = &g_scaled[size_t(dy) * r.w];
     if (dy > 0 && ty.a == rows[size_t(dy - 1)].a && ty.b == rows[size_t(dy - 1)].b &&
         ty.weight == rows[size_t(dy - 1)].weight) {
@@ -227,7 +227,7 @@ void ScaleSharp(const Rect& r) {
     const uint32_t* upperRow = &g_source[size_t(ty.a) * w];
     const uint32_t* lowerRow = &g_source[size_t(ty.b) * w];
     for (int dx = 0; dx < r.w; ++dx) {
-      const sdlhost::Tap& tx = columns[size_t(dx)];
+      const host::Tap& tx = columns[size_t(dx)];
       uint32_t mixed = 0;
       for (int shift = 0; shift < 24; shift += 8) {
         const int p00 = int(upperRow[tx.a] >> shift & 255),
@@ -392,15 +392,15 @@ void UpdateMouse() {
     return;
   }
   int ux, uy;
-  sdlhost::PixelToMouse(g_pointerX, g_pointerY, std::max(1, g_shown.width),
-                        std::max(1, g_shown.height), m.minX, m.maxX, m.minY, m.maxY, ux, uy);
+  host::PixelToMouse(g_pointerX, g_pointerY, std::max(1, g_shown.width),
+                     std::max(1, g_shown.height), m.minX, m.maxX, m.minY, m.maxY, ux, uy);
   machine::SetMouseFromHost(ux, uy, g_buttons);
 }
 
 void PointerAt(int x, int y) {
   int px, py;
-  sdlhost::OutputToScreen(Placement(), std::max(1, g_shown.width), std::max(1, g_shown.height), x,
-                          y, px, py);
+  host::OutputToScreen(Placement(), std::max(1, g_shown.width), std::max(1, g_shown.height), x, y,
+                       px, py);
   if (g_warped && px == g_warpX && py == g_warpY) return;  // the echo of our own warp
   g_warped = false;
   g_pointerX = px;
@@ -852,9 +852,9 @@ void MouseWarped() {
   const machine::MouseState& m = machine::Mouse();
   const int width = std::max(1, g_shown.width), height = std::max(1, g_shown.height);
   int px, py;
-  sdlhost::MouseToPixel(m.x, m.y, width, height, m.minX, m.maxX, m.minY, m.maxY, px, py);
+  host::MouseToPixel(m.x, m.y, width, height, m.minX, m.maxX, m.minY, m.maxY, px, py);
   double ox, oy;
-  sdlhost::ScreenToOutput(Placement(), width, height, px, py, ox, oy);
+  host::ScreenToOutput(Placement(), width, height, px, py, ox, oy);
   POINT target{LONG(ox), LONG(oy)};
   ClientToScreen(g_window, &target);
   SetCursorPos(target.x, target.y);
@@ -900,7 +900,7 @@ void* GameWindow() {
   return g_window;
 }
 
-bool OpenWindow(const sdlhost::WindowSettings& settings, std::string& error) {
+bool OpenWindow(const host::WindowSettings& settings, std::string& error) {
   BecomeDpiAware();
   HINSTANCE instance = GetModuleHandleW(nullptr);
   WNDCLASSEXW type{};
@@ -928,12 +928,12 @@ bool OpenWindow(const sdlhost::WindowSettings& settings, std::string& error) {
     if (GetMonitorInfoW(MonitorFromPoint(centre, MONITOR_DEFAULTTONEAREST), &monitor)) {
       usable = monitor.rcWork;
     }
-    place = sdlhost::OntoDesktop(
+    place = host::OntoDesktop(
         Rect{settings.x, settings.y, settings.width, settings.height},
         Rect{usable.left, usable.top, usable.right - usable.left, usable.bottom - usable.top});
   } else {
     const int uw = usable.right - usable.left, uh = usable.bottom - usable.top;
-    const int scale = sdlhost::FirstScale(uw, uh, BaseWidth, BaseHeight);
+    const int scale = host::FirstScale(uw, uh, BaseWidth, BaseHeight);
     place = Rect{usable.left + (uw - BaseWidth * scale) / 2,
                  usable.top + (uh - BaseHeight * scale) / 2, BaseWidth * scale, BaseHeight * scale};
   }
@@ -961,8 +961,8 @@ bool OpenWindow(const sdlhost::WindowSettings& settings, std::string& error) {
   return true;
 }
 
-sdlhost::WindowSettings CurrentWindowSettings() {
-  sdlhost::WindowSettings s;
+host::WindowSettings CurrentWindowSettings() {
+  host::WindowSettings s;
   s.known = true;
   if (g_window) NoteWindowed();
   s.x = int(g_windowed.left);

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/sdl/settings.h"
+#include "host/common/settings.h"
 
 namespace machine {
 struct SessionRecording;
@@ -22,11 +22,11 @@ uint64_t MachineMicros();
 
 // Opens the window where the settings say (or, the first time, as large as fits); false with
 // a one-line reason.
-bool OpenWindow(const sdlhost::WindowSettings& settings, std::string& error);
+bool OpenWindow(const host::WindowSettings& settings, std::string& error);
 // The window's handle, for a message box over it (null before it opens).
 void* GameWindow();
 // The window's settings as they stand, to keep for the next run.
-sdlhost::WindowSettings CurrentWindowSettings();
+host::WindowSettings CurrentWindowSettings();
 // Boots the machine on this window as its host.
 void BootMachine();
 // Boots the machine to play a recorded session in this window (the recording must outlive
