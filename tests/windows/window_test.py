@@ -6,7 +6,8 @@ picture taken from the display.
     window_test.py WINDOWS_BUILD NATIVE_KWREPLAY NATIVE_GAME_DIR
 
 - the installer's silent install (/S) puts the programs, the data and a Start-menu entry into
-  a folder of the prefix, and the program started from there reaches the main menu, whose picture equals the harness's screen of the main menu;
+  a folder of the prefix, and the program started from there reaches the main menu;
+- Alt+Enter and F11 make the window fullscreen and back, the Enter never reaching the game;
 - Enter Enter Enter Space Enter start the first quest; the window's picture of its board (in
   the game menu) equals the harness's screen of the session's own recording (LASTRUN.REC, cut
   before the close), as does its main menu (cut before the first key);
@@ -127,14 +128,21 @@ class Wine:
             self.xdotool("key", key)
             time.sleep(0.4)
 
-    def picture(self, window, name):
-        """The window's client area as a PNG, from the display."""
-        geometry = dict(line.split("=") for line in
-                        self.xdotool("getwindowgeometry", "--shell", window).split())
+    def geometry(self, window):
+        return {key: int(value) for key, value in (
+            line.split("=") for line in
+            self.xdotool("getwindowgeometry", "--shell", window).split()) if key != "SCREEN"}
+
+    def picture(self, window, name, offset=None):
+        """The game's screen in the window as a PNG, from the display: the whole window, or
+        the frame at `offset` in it."""
+        g = self.geometry(window)
         out = os.path.join(self.scratch, name)
         root = out + ".root.png"
         run(["import", "-display", DISPLAY, "-window", "root", root])
-        w, h, x, y = (int(geometry[k]) for k in ("WIDTH", "HEIGHT", "X", "Y"))
+        w, h, x, y = g["WIDTH"], g["HEIGHT"], g["X"], g["Y"]
+        if offset:
+            x, y, w, h = x + offset[0], y + offset[1], SCREEN[0], SCREEN[1]
         check((w, h) == SCREEN, f"the window's picture is {w}x{h}, not {SCREEN}")
         run(["convert", root, "-crop", f"{w}x{h}+{x}+{y}", "+repage", out])
         return out
@@ -253,6 +261,25 @@ def play_and_compare(wine, exe, kwreplay, game, scratch):
     idle = processor_seconds(pid) - before
     print(f"idle at the main menu: {idle:.2f} s of processor in 10 s ({idle * 10:.1f} %)")
     check(idle < 2.0, f"the main menu kept the processor busy: {idle:.2f} s in 10 s")
+
+    # Fullscreen and back, by Alt+Enter and by F11: the window fills the display with the
+    # frame in its middle, and the Enter of Alt+Enter never reaches the game.
+    for key in ("alt+Return", "F11"):
+        wine.keys(window, key)
+        time.sleep(1)
+        geometry = wine.geometry(window)
+        check((geometry["WIDTH"], geometry["HEIGHT"]) == (1280, 1024),
+              f"{key} did not make the window fullscreen: {geometry}")
+        full = wine.picture(window, "fullscreen.png", offset=(240, 212))
+        check(differing_pixels(full, menu) == 0, f"the fullscreen window after {key} does not "
+              "show the main menu in its middle")
+        wine.keys(window, key)
+        time.sleep(1)
+        geometry = wine.geometry(window)
+        check((geometry["WIDTH"], geometry["HEIGHT"]) == SCREEN,
+              f"{key} did not bring the window back: {geometry}")
+    again = wait_for_still_picture(wine, window, "menu_again.png", 10)
+    check(differing_pixels(again, menu) == 0, "the main menu changed after fullscreen and back")
 
     # The first quest started by the keys: NEW QUEST, the first quest, START QUEST, the
     # briefing's key, then the game menu (Esc), where the hero's pulsing frame rests.

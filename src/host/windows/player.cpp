@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -111,6 +112,22 @@ void FindStandardError() {
 void Tell(const std::string& text, UINT icon) {
   MessageBoxW(static_cast<HWND>(winhost::GameWindow()), Wide(text).c_str(), L"Kryptwalk",
               MB_OK | icon);
+}
+
+// Whether this process may write the recording `path`: no other window of the game runs a
+// session into it (one mutex of the system per recording, held until the process ends).
+bool OwnLastRun(const std::string& path) {
+  std::wstring name = Wide(path);
+  CharUpperW(name.data());
+  const std::wstring mutex =
+      L"Local\\Kryptwalk-" + std::to_wstring(std::hash<std::wstring>{}(name));
+  HANDLE held = CreateMutexW(nullptr, TRUE, mutex.c_str());
+  if (!held) return true;  // no lock to be had: the recording is written all the same
+  if (GetLastError() == ERROR_ALREADY_EXISTS) {
+    CloseHandle(held);
+    return false;
+  }
+  return true;  // the handle stays open for the run
 }
 
 }  // namespace
@@ -247,9 +264,24 @@ int RunPlayer() {
   } else {
     BootMachine();
     // Every session is kept: in the file asked for, else as the last one in the player's
-    // folder (a bug always has its recording).
-    const std::string path = recordPath.empty() ? folders.working + "\\LASTRUN.REC" : recordPath;
-    if (std::string why; !machine::StartRecording(path, KW_VERSION, why)) {
+    // folder (a bug always has its recording), the one before it kept as LASTRUN.OLD. A
+    // second window on the same folder leaves the running session's recording alone.
+    std::string path = recordPath;
+    if (path.empty()) {
+      const std::string lastRun = folders.working + "\\LASTRUN.REC";
+      if (OwnLastRun(lastRun)) {
+        path = lastRun;
+        if (machine::os::Exists(lastRun)) {
+          machine::os::MoveOver(lastRun, folders.working + "\\LASTRUN.OLD");
+        }
+      } else {
+        std::fprintf(stderr,
+                     "Kryptwalk: %s is another window's running session: this one is not "
+                     "recorded\n",
+                     lastRun.c_str());
+      }
+    }
+    if (std::string why; !path.empty() && !machine::StartRecording(path, KW_VERSION, why)) {
       std::fprintf(stderr, "Kryptwalk: %s\n", why.c_str());
     }
   }
