@@ -14,7 +14,8 @@ picture taken from the display.
 - the sound of the start reaches the WAV file KW_AUDIO_FILE names, and is not silence;
 - the program and its data in a folder named with a non-ASCII letter start; a quest saved in
   the editor lands in %APPDATA%\\Kryptwalk\\QUESTS of the Wine prefix, with the shipped one
-  kept as its .BAK;
+  kept as its .BAK; the session, recorded with --record, plays in the harness to the state of
+  its FILE.json;
 - without data beside the program, one message box says so and the program ends with 1;
 - the silent uninstall removes the game and its entry and leaves the player's folder.
 
@@ -93,11 +94,11 @@ class Wine:
         self.xvfb.terminate()
         self.xvfb.wait()
 
-    def start(self, exe, extra_env=None, cwd=None):
+    def start(self, exe, extra_env=None, cwd=None, args=()):
         env = dict(self.env, **(extra_env or {}))
         log = open(os.path.join(self.scratch, "run.log"), "w")
         self.log = log.name
-        self.process = subprocess.Popen(["wine", exe], env=env, cwd=cwd or self.build,
+        self.process = subprocess.Popen(["wine", exe, *args], env=env, cwd=cwd or self.build,
                                         stdin=subprocess.DEVNULL, stdout=log,
                                         stderr=subprocess.STDOUT)
         self.started = time.monotonic()
@@ -236,8 +237,8 @@ def uninstall(wine, folder, links):
         while os.path.exists(link):
             check(time.monotonic() < deadline, f"the uninstall left {link}")
             time.sleep(0.5)
-    check(os.path.isdir(os.path.join(player, "QUESTS")) and
-          os.path.exists(os.path.join(player, "LASTRUN.REC")),
+    check(os.path.exists(os.path.join(player, "QUESTS", "01TUTOR.BAK")) and
+          os.path.exists(os.path.join(player, "kryptwalk.ini")),
           "the uninstall took the player's folder")
 
 
@@ -325,9 +326,10 @@ def play_and_compare(wine, exe, kwreplay, game, scratch):
     print(f"sound: {len(samples) // 4} frames in {sound}")
 
 
-def save_in_editor(wine, scratch):
+def save_in_editor(wine, kwreplay, scratch):
     """The program and its data copied into a folder named with a non-ASCII letter, as a
-    player's unpacked zip is; a quest saved in its editor lands in the player's folder."""
+    player's unpacked zip is; a quest saved in its editor lands in the player's folder. The
+    session, recorded with --record, plays in the harness to the state it ended in."""
     copy = os.path.join(scratch, "Zoë", "Kryptwalk")
     os.makedirs(copy)
     shutil.copy(os.path.join(wine.build, "kryptwalk.exe"), copy)
@@ -335,7 +337,9 @@ def save_in_editor(wine, scratch):
         shutil.copytree(os.path.join(wine.build, folder), os.path.join(copy, folder))
     player = os.path.join(wine.appdata, "Kryptwalk")
     shutil.rmtree(player, ignore_errors=True)
-    wine.start(os.path.join(copy, "kryptwalk.exe"), cwd=scratch)
+    recording = os.path.join(scratch, "editor.rec")
+    wine.start(os.path.join(copy, "kryptwalk.exe"), cwd=scratch,
+               args=("--record", windows_path(recording)))
     window = wine.window()
     wait_for_still_picture(wine, window, "editor_menu.png", 60)
     # EDIT QUEST, the library's first quest; a goblin painted; SAVE QUEST; EXIT EDIT; EXIT.
@@ -360,6 +364,17 @@ def save_in_editor(wine, scratch):
         shipped = f.read()
     check(saved != shipped, "the saved quest is the shipped one")
     check(os.path.exists(os.path.join(player, "kryptwalk.ini")), "no kryptwalk.ini was kept")
+    # The harness plays the recording over the player's folder as the session left it (with
+    # the quest's bytes before the save kept beside the recording) to the same state.
+    dump = os.path.join(scratch, "editor.json")
+    result = run([kwreplay, "--recording", recording, "--dir", player, "--data",
+                  os.path.join(copy), "--dump", dump], cwd=scratch)
+    with open(recording + ".json") as f:
+        recorded = f.read()
+    check(os.path.exists(dump), "the harness played no dump:\n" + result.stdout)
+    with open(dump) as f:
+        check(f.read() == recorded, "the harness's dump differs from the session's " +
+              recording + ".json:\n" + result.stdout)
 
 
 def no_data(wine, scratch):
@@ -394,7 +409,7 @@ def main(argv):
     try:
         folder, links = install(wine, setup[0])
         play_and_compare(wine, os.path.join(folder, "kryptwalk.exe"), kwreplay, game, scratch)
-        save_in_editor(wine, scratch)
+        save_in_editor(wine, kwreplay, scratch)
         no_data(wine, scratch)
         uninstall(wine, folder, links)
     except Failure as failure:
