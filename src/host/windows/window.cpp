@@ -574,7 +574,9 @@ bool KeyDown(WPARAM vk, LPARAM lParam) {
   }
   if (!place) return true;
   const bool shift = (GetKeyState(VK_SHIFT) & 0x8000) != 0;
-  const bool ctrl = (GetKeyState(VK_CONTROL) & 0x8000) != 0;
+  // AltGr comes as Ctrl with the right Alt: its characters come as text, not as Ctrl keys.
+  const bool altGr = (GetKeyState(VK_RMENU) & 0x8000) != 0;
+  const bool ctrl = !altGr && (GetKeyState(VK_CONTROL) & 0x8000) != 0;
   const char letter = vk >= 'A' && vk <= 'Z' ? char('a' + (vk - 'A')) : 0;
   g_lastKey = machine::TranslateKey(place, shift, ctrl, letter);
   if (g_lastKey.word) PushKey(g_lastKey.word);
