@@ -665,8 +665,14 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
       PAINTSTRUCT paint;
       BeginPaint(window, &paint);
       EndPaint(window, &paint);
-      g_forcePresent = true;
-      g_nextPresent = 0;
+      // Drawn again at once from what was last taken from the machine: while the window is
+      // moved or sized the system holds the program in its own loop, and the picture follows.
+      if (!g_shadow.empty()) {
+        Present(Micros());
+      } else {
+        g_forcePresent = true;
+        g_nextPresent = 0;
+      }
       return 0;
     }
     case WM_SIZE:
@@ -907,7 +913,7 @@ bool OpenWindow(const host::WindowSettings& settings, std::string& error) {
   HINSTANCE instance = GetModuleHandleW(nullptr);
   WNDCLASSEXW type{};
   type.cbSize = sizeof type;
-  type.style = CS_OWNDC;
+  type.style = CS_OWNDC | CS_HREDRAW | CS_VREDRAW;  // a new size paints the whole window
   type.lpfnWndProc = WindowProc;
   type.hInstance = instance;
   type.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(1));
