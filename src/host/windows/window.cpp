@@ -312,9 +312,28 @@ void NoteWindowed() {
   g_windowed = RECT{origin.x, origin.y, origin.x + r.right, origin.y + r.bottom};
 }
 
-// The outer rectangle of a window whose client area is `client`.
+// A function of a library looked up at run time (null when the library lacks it).
+template <typename Function>
+Function Lookup(HMODULE library, const char* name) {
+  return library
+             ? reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(library, name)))
+             : nullptr;
+}
+
+// The outer rectangle of a window whose client area is `client`: its frame as thick as the
+// density of the monitor the window is on makes it (Windows 10 1607 on), else the system's.
 RECT OuterOf(RECT client) {
-  AdjustWindowRectEx(&client, WindowedStyle, FALSE, 0);
+  HMODULE user = GetModuleHandleW(L"user32.dll");
+  using ForDpi = BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT);
+  using DpiOf = UINT(WINAPI*)(HWND);
+  static const auto adjust = Lookup<ForDpi>(user, "AdjustWindowRectExForDpi");
+  static const auto dpiOf = Lookup<DpiOf>(user, "GetDpiForWindow");
+  const UINT dpi = g_window && dpiOf ? dpiOf(g_window) : 0;
+  if (adjust && dpi) {
+    adjust(&client, WindowedStyle, FALSE, 0, dpi);
+  } else {
+    AdjustWindowRectEx(&client, WindowedStyle, FALSE, 0);
+  }
   return client;
 }
 
@@ -418,14 +437,6 @@ WORD g_padButtons[4] = {};
 int g_stickX = 0, g_stickY = 0;
 uint16_t g_heldWord = 0;
 uint64_t g_nextRepeat = 0;
-
-// A function of a library looked up at run time (null when the library lacks it).
-template <typename Function>
-Function Lookup(HMODULE library, const char* name) {
-  return library
-             ? reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(library, name)))
-             : nullptr;
-}
 
 void LoadXInput() {
   for (const wchar_t* name : {L"xinput1_4.dll", L"xinput1_3.dll", L"xinput9_1_0.dll"}) {
