@@ -17,7 +17,8 @@ picture taken from the display.
   kept as its .BAK; the session, recorded with --record, plays in the harness to the state of
   its FILE.json;
 - without data beside the program, one message box says so and the program ends with 1;
-- the silent uninstall removes the game and its entry and leaves the player's folder.
+- the silent uninstall removes the game and its entry and leaves the player's folder;
+- a player's folder that cannot be made gives one notice, and the game runs.
 
 Skipped (status 77, one line) where the Windows build, wine, Xvfb, xdotool or ImageMagick is
 missing. Figures for the notes (the first frame's time, the idle processor at the main menu)
@@ -392,6 +393,37 @@ def no_data(wine, scratch):
           "no line says the data is missing:\n" + output)
 
 
+def unwritable_player_folder(wine, scratch):
+    """A player's folder that cannot be made: one notice in a box, and the game runs."""
+    player = os.path.join(wine.appdata, "Kryptwalk")
+    shutil.rmtree(player, ignore_errors=True)
+    with open(player, "w") as f:
+        f.write("a file where the player's folder would be\n")
+    try:
+        wine.start(os.path.join(wine.build, "kryptwalk.exe"), cwd=scratch)
+        box = wine.window()
+        g = wine.geometry(box)
+        check((g["WIDTH"], g["HEIGHT"]) != SCREEN, "no notice came before the game")
+        wine.keys(box, "Return")
+        deadline = time.monotonic() + 60
+        while True:  # the box goes, the game's window comes
+            window = wine.window()
+            g = wine.geometry(window)
+            if (g["WIDTH"], g["HEIGHT"]) == SCREEN:
+                break
+            check(time.monotonic() < deadline, "the game's window did not come after the notice")
+            time.sleep(0.3)
+        wait_for_still_picture(wine, window, "unwritable_menu.png", 60)
+        wine.keys(window, "Escape")
+        status = wine.wait_for_end()
+        output = wine.output()
+        check(status == 0, f"with no player's folder the game ended with {status}:\n{output}")
+        check(output.count("cannot make or write the player's folder") == 1,
+              "no one line says the player's folder cannot be made:\n" + output)
+    finally:
+        os.remove(player)
+
+
 def main(argv):
     if len(argv) != 4:
         print(__doc__.strip(), file=sys.stderr)
@@ -412,6 +444,7 @@ def main(argv):
         save_in_editor(wine, kwreplay, scratch)
         no_data(wine, scratch)
         uninstall(wine, folder, links)
+        unwritable_player_folder(wine, scratch)
     except Failure as failure:
         print(f"FAILED: {failure}")
         print(f"(the pictures and files are in {scratch})")
