@@ -581,6 +581,10 @@ uint64_t MachineElapsed() {
   return now;
 }
 
+uint64_t HostElapsed() {
+  return Elapsed();
+}
+
 uint32_t BootHundredths() {
   return g_bootHundredths;
 }

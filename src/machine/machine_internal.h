@@ -20,6 +20,8 @@ bool HostFilesChanged(const std::string& hostPath);
 // Machine time in microseconds (the backend's clock), as the program sees it at this moment
 // (a recording takes note).
 uint64_t MachineElapsed();
+// The same clock without the recording taking note: the recorder's own pacing of its writes.
+uint64_t HostElapsed();
 // The time of day at boot, hundredths.
 uint32_t BootHundredths();
 

@@ -4,7 +4,6 @@
 #include <array>
 #include <cctype>
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -40,11 +39,12 @@ struct Recorder {
   uint64_t tick = 0;
   std::set<std::string> envSeen, filesSeen, written, missing;
   std::map<std::string, std::string> listings;  // pattern: the names last listed
-  std::string kept;  // the folder for the bytes of files the session replaces
-  std::chrono::steady_clock::time_point flushed, synced;
+  std::string kept;                  // the folder for the bytes of files the session replaces
+  uint64_t flushed = 0, synced = 0;  // machine microseconds of the last write and sync
   bool unsynced = false;
 };
 Recorder g_rec;
+constexpr uint64_t Second = 1000000;
 
 std::string Escape(const std::string& s) {
   static const char* hex = "0123456789abcdef";
@@ -111,7 +111,7 @@ void Flush() {
 
 void Sync() {
   os::FlushData(g_rec.fd);  // the lines' bytes; their file's times may wait
-  g_rec.synced = std::chrono::steady_clock::now();
+  g_rec.synced = HostElapsed();
   g_rec.unsynced = false;
 }
 
@@ -122,8 +122,10 @@ void Put(const std::string& line, bool input = false, bool sync = false) {
   g_rec.pending += line;
   g_rec.pending += '\n';
   // At least once a second written: a program stopped dead leaves all but its last second.
-  auto now = std::chrono::steady_clock::now();
-  if (now - g_rec.flushed >= std::chrono::seconds(1)) {
+  // The machine's own clock paces the writes: real time in a window, the script's in the
+  // harness, where the same session then makes the same file calls every run.
+  const uint64_t now = HostElapsed();
+  if (now - std::min(now, g_rec.flushed) >= Second) {
     g_rec.flushed = now;
     g_rec.pending += std::to_string(g_rec.poll - g_rec.linePoll) + " .\n";
     g_rec.linePoll = g_rec.poll;
@@ -133,7 +135,7 @@ void Put(const std::string& line, bool input = false, bool sync = false) {
   }
   // And on the disk within a second, or a power cut takes what the system still held; a sync
   // costs the disk a write, so never more often than once a second.
-  if (sync || (g_rec.unsynced && now - g_rec.synced >= std::chrono::seconds(1))) Sync();
+  if (sync || (g_rec.unsynced && now - std::min(now, g_rec.synced) >= Second)) Sync();
 }
 
 // A line of the current poll point.
@@ -170,7 +172,7 @@ void StartOn(os::FileId fd, const std::string& version, const std::string& keptF
   g_rec.fd = fd;
   g_rec.active = g_rec.writing = true;
   g_rec.kept = keptFolder;
-  g_rec.flushed = g_rec.synced = std::chrono::steady_clock::now();
+  g_rec.flushed = g_rec.synced = HostElapsed();
   char boot[32];
   std::snprintf(boot, sizeof boot, "boot %u\n", BootHundredths());
   g_rec.pending = std::string(FormatLine) + "\nversion " + Escape(version) + "\n" + boot;
@@ -237,7 +239,7 @@ void RecordingGoesLive(uint64_t lastPoll, uint64_t lastClock) {
   g_rec.clock = lastClock;
   g_rec.clockKnown = true;
   g_rec.tick = TicksAt(lastClock);
-  g_rec.flushed = g_rec.synced = std::chrono::steady_clock::now();
+  g_rec.flushed = g_rec.synced = HostElapsed();
 }
 
 void StopRecording(int exitStatus) {

@@ -127,10 +127,15 @@ TEST_F(ReplayTest, EveryCampaignRunPlaysBackTheSameFromItsRecording) {
     std::filesystem::create_directories(folder_ / "QUESTS");
     std::filesystem::copy_file(std::filesystem::path(KW_QUESTS) / (quest + ".QST"),
                                folder_ / "QUESTS" / (quest + ".QST"));
-    const std::string clock = quest == "04GREYHO" ? "12:00:00.00" : "09:30:00.00";
+    // A script played with another clock than the campaign's usual one names it in its header,
+    // as "--clock HH:MM:SS.CC": the dice are seeded from it.
+    const std::string text = ReadWhole(entry.path().string());
+    const size_t named = text.find("--clock ");
+    const std::string clock =
+        named == std::string::npos ? "09:30:00.00" : text.substr(named + 8, 11);
     const std::string rec = (folder_ / "run.rec").string();
     // The script's own dumps land in the scratch folder too.
-    Put("script.txt", DumpsInto(ReadWhole(entry.path().string()), folder_.string()));
+    Put("script.txt", DumpsInto(text, folder_.string()));
     ReplayResult ran =
         RunReplay({"--dir", folder_.string(), "--script", (folder_ / "script.txt").string(),
                    "--clock", clock, "--max-time", "3000000", "--record", rec, "--dump",
@@ -149,6 +154,41 @@ TEST_F(ReplayTest, EveryCampaignRunPlaysBackTheSameFromItsRecording) {
     ++compared;
   }
   EXPECT_GE(compared, 10);
+}
+
+// The recording is written as the machine's clock goes, not the wall's: the same session
+// slowed to a crawl (every write of the process held back 20 ms) makes the same file, and so
+// the same file calls, which the kill tests count on.
+TEST_F(ReplayTest, ASlowedSessionWritesTheSameRecording) {
+#ifdef KW_SANITIZED
+  GTEST_SKIP() << "the sanitizers' leak check stops a traced process: the plain build runs it";
+#endif
+  if (std::system("strace -o /dev/null true > /dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "strace cannot trace here";
+  }
+  for (const char* d : {"GRAPHICS", "SOUND"}) {
+    std::filesystem::create_directory_symlink(std::filesystem::path(KW_GAME_DIR) / d, folder_ / d);
+  }
+  std::filesystem::create_directories(folder_ / "QUESTS");
+  std::filesystem::copy_file(std::filesystem::path(KW_QUESTS) / "01TUTOR.QST",
+                             folder_ / "QUESTS" / "01TUTOR.QST");
+  Put("script.txt",
+      DumpsInto(ReadWhole(std::string(KW_QUEST_SCRIPTS) + "/01TUTOR.txt"), folder_.string()));
+  std::string recordings[2];
+  for (int run = 0; run < 2; ++run) {
+    const std::string rec = (folder_ / ("run" + std::to_string(run) + ".rec")).string();
+    std::string command = run ? "strace -o /dev/null -e trace=write -e "
+                                "inject=write:delay_enter=20000 "
+                              : "";
+    command += ShellQuote(KWREPLAY_PATH) + " --dir " + ShellQuote(folder_.string()) + " --script " +
+               ShellQuote((folder_ / "script.txt").string()) +
+               " --clock 09:30:00.00 --max-time 3000000 --record " + ShellQuote(rec) +
+               " >/dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()) >> 8, 0) << command;
+    recordings[run] = ReadWhole(rec);
+  }
+  ASSERT_FALSE(recordings[0].empty());
+  EXPECT_TRUE(recordings[0] == recordings[1]) << "the slowed session's recording differs";
 }
 
 // A recording of a session with a Sound Blaster plays back to the same sound, sample for

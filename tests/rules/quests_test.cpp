@@ -81,15 +81,18 @@ class QuestReplayTest : public FolderTest {
 
   // Plays a script (a file of tests/fixtures/rules unless a path is given); the program must
   // end by itself. Dumps the script takes on the way land in the scratch folder.
-  Dump Play(const std::string& script) {
+  // A clock, when given, seeds the dice as the script was played.
+  Dump Play(const std::string& script, const std::string& clock = "") {
     const std::string path = script.find('/') == std::string::npos
                                  ? std::string(KW_FIXTURES) + "/rules/" + script
                                  : script;
     const std::string text = DumpsInto(ReadWhole(path), folder_.string());
     Put("script.txt", text);
     const std::string dump = (folder_ / "end.json").string();
-    const ReplayResult result = RunReplay(
-        {"--dir", folder_.string(), "--script", (folder_ / "script.txt").string(), "--dump", dump});
+    std::vector<std::string> args = {
+        "--dir", folder_.string(), "--script", (folder_ / "script.txt").string(), "--dump", dump};
+    if (!clock.empty()) args.insert(args.end(), {"--clock", clock});
+    const ReplayResult result = RunReplay(args);
     EXPECT_EQ(result.status, 0) << result.output;
     Dump state(ReadWhole(dump));
     EXPECT_EQ(state.Number("ExitCode"), 0);
@@ -117,20 +120,21 @@ TEST_F(QuestReplayTest, TheCellarsOfGreyholdAreWon) {
   // The campaign's own winning script, which takes the first quest of the library: here the
   // library holds Greyhold alone.
   fs::remove(folder_ / "QUESTS" / "01TUTOR.QST");
-  const Dump d = Play(std::string(KW_QUEST_SCRIPTS) + "/04GREYHO.txt");
+  const Dump d = Play(std::string(KW_QUEST_SCRIPTS) + "/04GREYHO.txt", "04:32:40.23");
   EXPECT_EQ(d.Number("QuestEndState"), QuestWon);
-  EXPECT_EQ(d.Where(1), (std::pair{20, 4}));       // beside the postern stair
-  EXPECT_EQ(d.Entity(2, "BlueKeys"), 1);           // from the chest in the treasury
+  EXPECT_EQ(d.Where(1), (std::pair{21, 5}));       // beside the postern stair
+  EXPECT_EQ(d.Entity(1, "BlueKeys"), 1);           // from the chest in the treasury
   EXPECT_EQ(d.Entity(14, "Kind"), KindScenery);    // ... which stands open
   EXPECT_EQ(d.Cell("DoorLayer", 10, 9) & 15, 1);   // the red door is a plain one now
   EXPECT_EQ(d.Cell("DoorLayer", 18, 8) & 15, 1);   // so is the blue door of the secret passage
   EXPECT_EQ(d.Cell("DoorLayer", 20, 11) >> 4, 4);  // the crypt's blue door was never opened
   EXPECT_EQ(d.Cell("DoorLayer", 15, 8) & 15, 8);   // the secret door stays one
-  for (int killed : {9, 10, 11, 17, 22, 30}) {     // the cultist, goblins, spider, troll, skeleton
+  // The cultist, the goblins, the spider, the bat in the corridor to the crypt, the skeleton.
+  for (int killed : {9, 10, 11, 17, 18, 29, 30}) {
     EXPECT_EQ(d.Entity(killed, "Kind"), KindObject) << killed;
     EXPECT_EQ(d.Where(killed), (std::pair{-1, -1})) << killed;
   }
-  EXPECT_EQ(d.Entity(18, "Kind"), KindMonster);  // the bat in the corridor to the crypt never woke
+  EXPECT_EQ(d.Entity(22, "Kind"), KindMonster);  // the heroes slipped past the troll
   for (int hero = 1; hero <= 4; ++hero) EXPECT_EQ(d.Entity(hero, "Kind"), KindHero);
 }
 

@@ -8,11 +8,11 @@
 #include <emscripten.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
-#include <ctime>
 #include <vector>
 
+#include "host/common/clock.h"
+#include "host/common/frames.h"
 #include "host/common/mapping.h"
 #include "host/web/page.h"
 #include "machine/machine.h"
@@ -31,9 +31,6 @@ void kw_js_notice(const char* sentence);
 namespace webhost {
 namespace {
 
-// Polls within one timer tick after which a program that draws nothing is taken to be
-// waiting: the page then sleeps until the next tick or the next event.
-constexpr int SpinLimit = 48;
 // The longest a program that keeps running goes without letting the browser in: shorter while
 // a frame waits to be drawn.
 constexpr uint64_t BusyYield = 50000, FrameYield = 12000;  // microseconds
@@ -55,73 +52,14 @@ uint64_t Micros() {
 
 // --- the screen -----------------------------------------------------------------------
 
-struct Shown {
-  uint16_t mode = 0xFFFF;
-  uint8_t bits = 0;
-  bool blanked = false;
-  int width = 0, height = 0, pitch = 0;
-};
-Shown g_shown;
-std::vector<uint8_t> g_shadow;     // the frame buffer as last taken, then the extra region
+// What was last taken from the screen, the shadow copy of its bytes, and the part changed
+// since the last frame: rows and, in them, columns.
+host::Frames g_frames;
 std::vector<uint32_t> g_rgba;      // the canvas's pixels
 std::vector<uint32_t> g_rgbaOf16;  // canvas pixel of every 5-6-5 (or 5-5-5) pixel
 uint8_t g_tableBits = 0;
 std::vector<uint8_t> g_rgb;
-// The part of the screen changed since the last frame: rows and, in them, columns.
-int g_uploadTop = 0, g_uploadBottom = 1 << 30;
-int g_uploadLeft = 0, g_uploadRight = 1 << 30;
-
-void UploadAll() {
-  g_uploadTop = g_uploadLeft = 0;
-  g_uploadBottom = g_uploadRight = 1 << 30;
-}
 bool g_framePending = false;
-uint64_t g_lastFullCompare = 0;
-
-Shown CurrentScreen() {
-  Shown s;
-  s.mode = machine::CurrentMode();
-  s.blanked = machine::DisplayBlanked();
-  if (s.mode == 3) {
-    s.width = machine::TextColumns * 8;
-    s.height = machine::TextRows * 16;
-    return s;
-  }
-  const machine::ModeInfo& info = machine::CurrentModeInfo();
-  s.bits = info.bitsPerPixel;
-  s.width = info.xResolution;
-  s.height = info.yResolution;
-  s.pitch = info.bytesPerScanLine;
-  return s;
-}
-
-bool SameScreen(const Shown& a, const Shown& b) {
-  return a.mode == b.mode && a.bits == b.bits && a.blanked == b.blanked && a.width == b.width &&
-         a.height == b.height && a.pitch == b.pitch;
-}
-
-bool DirectColour(const Shown& s) {
-  return s.mode != 3 && (s.bits == 15 || s.bits == 16 || s.bits == 32);
-}
-
-// The bytes besides the frame buffer whose change changes the picture.
-void ExtraRegion(const Shown& s, const uint8_t*& part, size_t& size) {
-  if (s.mode == 3) {
-    part = machine::TextMemory();
-    size = size_t(machine::TextColumns) * machine::TextRows * 2;
-  } else {
-    part = &machine::DacTable()[0][0];
-    size = DirectColour(s) ? 0 : 768;
-  }
-}
-
-size_t FrameBytes(const Shown& s) {
-  if (s.mode == 3) return 0;
-  size_t frame = s.bits == 4 ? 4 * 38400 : size_t(s.pitch) * s.height;
-  return std::min(frame, machine::VideoMemorySize());
-}
-
-bool g_sawGraphics = false;  // the program has left the text screen of its start
 
 bool TextScreenBlank() {
   const uint8_t* text = machine::TextMemory();
@@ -131,75 +69,15 @@ bool TextScreenBlank() {
   return true;
 }
 
-// Compares the screen with what was last taken and copies what differs: the rows the
-// graphics driver marked, and once a second the whole frame.
+// Takes what changed on the screen since the last look into the shadow frame.
 bool TakeChanges() {
-  Shown now = CurrentScreen();
-  if (now.mode != 3) g_sawGraphics = true;
   // The empty text screen of the program's end stands behind its last picture: the canvas
   // keeps the picture, until the program writes something there.
-  if (now.mode == 3 && g_sawGraphics && TextScreenBlank()) {
+  if (machine::CurrentMode() == 3 && g_frames.sawGraphics && TextScreenBlank()) {
     machine::FrameDirty = machine::DirtyRows{};
     return false;
   }
-  machine::DirtyRows dirty = machine::FrameDirty;
-  machine::FrameDirty = machine::DirtyRows{};
-  const uint8_t* frame = machine::VideoMemory();
-  size_t frameBytes = FrameBytes(now);
-  const uint8_t* extra;
-  size_t extraBytes;
-  ExtraRegion(now, extra, extraBytes);
-  if (!SameScreen(now, g_shown) || g_shadow.size() != frameBytes + extraBytes) {
-    g_shown = now;
-    g_shadow.assign(frame, frame + frameBytes);
-    g_shadow.insert(g_shadow.end(), extra, extra + extraBytes);
-    UploadAll();
-    return true;
-  }
-  if (now.blanked) return false;
-  bool changed = false;
-  if (extraBytes && std::memcmp(g_shadow.data() + frameBytes, extra, extraBytes) != 0) {
-    std::memcpy(g_shadow.data() + frameBytes, extra, extraBytes);
-    UploadAll();
-    changed = true;
-  }
-  size_t from = 0, to = 0;
-  uint64_t t = Micros();
-  if (t - g_lastFullCompare >= 1000000 || now.bits == 4) {
-    g_lastFullCompare = t;
-    to = frameBytes;
-  } else if (dirty.top <= dirty.bottom && dirty.top < now.height) {
-    from = size_t(std::max(0, dirty.top)) * now.pitch;
-    to = std::min(frameBytes, size_t(std::min(dirty.bottom, now.height - 1) + 1) * now.pitch);
-  }
-  if (from >= to || std::memcmp(g_shadow.data() + from, frame + from, to - from) == 0) {
-    return changed;
-  }
-  if (now.pitch <= 0 || !DirectColour(now)) {
-    std::memcpy(g_shadow.data() + from, frame + from, to - from);
-    UploadAll();
-    return true;
-  }
-  // Row by row, and in each changed row the span of its changed pixels: a small change
-  // (a pulsing frame) sends a small rectangle to the canvas.
-  const int bytesPerPixel = now.bits == 32 ? 4 : 2;
-  const size_t pitch = size_t(now.pitch);
-  for (size_t row = from / pitch; row * pitch < to; ++row) {
-    const size_t start = row * pitch, end = std::min(to, start + pitch);
-    uint8_t* mine = g_shadow.data() + start;
-    const uint8_t* theirs = frame + start;
-    const size_t length = end - start;
-    if (std::memcmp(mine, theirs, length) == 0) continue;
-    size_t first = 0, last = length - 1;
-    while (mine[first] == theirs[first]) ++first;
-    while (mine[last] == theirs[last]) --last;
-    std::memcpy(mine + first, theirs + first, last - first + 1);
-    g_uploadTop = std::min(g_uploadTop, int(row));
-    g_uploadBottom = std::max(g_uploadBottom, int(row));
-    g_uploadLeft = std::min(g_uploadLeft, int(first) / bytesPerPixel);
-    g_uploadRight = std::max(g_uploadRight, int(last) / bytesPerPixel);
-  }
-  return true;
+  return host::TakeChanges(g_frames, Micros(), host::Track::RowsAndColumns) != host::Taken::Nothing;
 }
 
 // A change asks for one animation frame; nothing is drawn between two.
@@ -236,19 +114,11 @@ void BuildTable(uint8_t bits) {
 // --- waiting ----------------------------------------------------------------------------
 
 uint64_t g_lastYield = 0;
-uint32_t g_spinTick = 0;
-int g_spins = 0;
+host::Spins g_spins;
 
 void Wait(int milliseconds) {
   kw_js_wait(std::max(0, milliseconds));
   g_lastYield = Micros();
-}
-
-int MillisToNextTick(uint64_t now) {
-  // A tick is 65536 / 1193180 seconds.
-  uint64_t ticks = now * 1193180 / (65536ull * 1000000ull);
-  uint64_t next = ((ticks + 1) * 65536ull * 1000000ull + 1193179) / 1193180;
-  return int((next - now + 999) / 1000);
 }
 
 void Poll(machine::PollKind kind) {
@@ -270,20 +140,15 @@ void Poll(machine::PollKind kind) {
       timeout = deadline <= now ? 0 : std::min<int64_t>(timeout, int64_t((deadline - now) / 1000));
     }
     Wait(timeout);
-    g_spins = 0;
+    g_spins.count = 0;
     return;
   }
   // A program that polls again and again within one tick without drawing is waiting for the
   // clock or for input.
-  uint32_t tick = machine::TickCount();
-  if (tick != g_spinTick) {
-    g_spinTick = tick;
-    g_spins = 0;
-  } else if (++g_spins >= SpinLimit) {
+  if (g_spins.Spun(machine::TickCount())) {
     // What it drew goes to the canvas at the next animation frame, while it sleeps.
-    g_spins = 0;
     CheckScreen();
-    Wait(MillisToNextTick(now));
+    Wait(host::MillisToNextTick(now));
     return;
   }
   if (now - g_lastYield >= (g_framePending ? FrameYield : BusyYield)) {
@@ -307,7 +172,7 @@ void ContinuePoll(machine::PollKind kind) {
     g_bootMillis = emscripten_get_now() - double(g_replayNow) / 1000;
     if (g_caughtUp) g_caughtUp();
     g_bootMillis = emscripten_get_now() - double(g_replayNow) / 1000;
-    g_lastYield = g_lastFullCompare = Micros();
+    g_lastYield = g_frames.lastFullCompare = Micros();
   }
   Poll(kind);
 }
@@ -325,8 +190,8 @@ void UpdateMouse(uint16_t buttons) {
     return;
   }
   int ux, uy;
-  host::PixelToMouse(g_pointerX, g_pointerY, std::max(1, g_shown.width),
-                     std::max(1, g_shown.height), m.minX, m.maxX, m.minY, m.maxY, ux, uy);
+  host::PixelToMouse(g_pointerX, g_pointerY, std::max(1, g_frames.shown.width),
+                     std::max(1, g_frames.shown.height), m.minX, m.maxX, m.minY, m.maxY, ux, uy);
   machine::SetMouseFromHost(ux, uy, buttons);
 }
 
@@ -335,21 +200,10 @@ void UpdateMouse(uint16_t buttons) {
 void MouseWarped() {
   if (g_catchingUp) return;  // the pointer is the player's, not the replay's
   const machine::MouseState& m = machine::Mouse();
-  host::MouseToPixel(m.x, m.y, std::max(1, g_shown.width), std::max(1, g_shown.height), m.minX,
-                     m.maxX, m.minY, m.maxY, g_warpX, g_warpY);
+  host::MouseToPixel(m.x, m.y, std::max(1, g_frames.shown.width),
+                     std::max(1, g_frames.shown.height), m.minX, m.maxX, m.minY, m.maxY, g_warpX,
+                     g_warpY);
   g_warped = true;
-}
-
-uint32_t TimeOfDayHundredths() {
-  std::time_t t = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&t, &local);
-  auto sinceSecond = std::chrono::duration_cast<std::chrono::milliseconds>(
-                         std::chrono::system_clock::now().time_since_epoch())
-                         .count() %
-                     1000;
-  return uint32_t(local.tm_hour * 360000 + local.tm_min * 6000 + local.tm_sec * 100 +
-                  sinceSecond / 10);
 }
 
 }  // namespace
@@ -366,7 +220,7 @@ void BootMachine() {
   host.Poll = Poll;
   host.MouseWarped = MouseWarped;
   host.FilesChanged = FilesChanged;
-  machine::Boot(host, TimeOfDayHundredths());
+  machine::Boot(host, host::TimeOfDayHundredths());
   g_booted = true;
 }
 
@@ -403,10 +257,10 @@ bool EndedQuietly() {
 }
 
 void ForgetScreen() {
-  g_shown = Shown{};
-  g_shadow.clear();
-  g_sawGraphics = false;
-  UploadAll();
+  g_frames.shown = host::Shown{};
+  g_frames.shadow.clear();
+  g_frames.sawGraphics = false;
+  g_frames.ChangeAll();
 }
 
 void Notice(const std::string& sentence) {
@@ -447,7 +301,7 @@ EMSCRIPTEN_KEEPALIVE void kw_key(int place, int modifiers, int codePoint, int le
 
 EMSCRIPTEN_KEEPALIVE void kw_pointer(double x, double y, double w, double h, int buttons) {
   if (!g_booted) return;
-  int width = std::max(1, g_shown.width), height = std::max(1, g_shown.height);
+  int width = std::max(1, g_frames.shown.width), height = std::max(1, g_frames.shown.height);
   int px, py;
   host::OutputToScreen(host::Rect{0, 0, std::max(1, int(w)), std::max(1, int(h))}, width, height,
                        x * std::max(1, int(w)) / std::max(1.0, w),
@@ -462,28 +316,28 @@ EMSCRIPTEN_KEEPALIVE void kw_pointer(double x, double y, double w, double h, int
 
 EMSCRIPTEN_KEEPALIVE void kw_present() {
   g_framePending = false;
-  const int width = g_shown.width, height = g_shown.height;
+  const int width = g_frames.shown.width, height = g_frames.shown.height;
   if (width <= 0 || height <= 0) return;
   g_rgba.resize(size_t(width) * height);
-  int top = std::max(0, g_uploadTop), bottom = std::min(g_uploadBottom, height - 1);
-  int left = std::max(0, g_uploadLeft), right = std::min(g_uploadRight, width - 1);
-  g_uploadTop = g_uploadLeft = 1 << 30;
-  g_uploadBottom = g_uploadRight = -1;
-  if (g_shown.blanked) {
+  int top = std::max(0, g_frames.top), bottom = std::min(g_frames.bottom, height - 1);
+  int left = std::max(0, g_frames.left), right = std::min(g_frames.right, width - 1);
+  g_frames.top = g_frames.left = 1 << 30;
+  g_frames.bottom = g_frames.right = -1;
+  if (g_frames.shown.blanked) {
     std::fill(g_rgba.begin(), g_rgba.end(), Rgba(0, 0, 0));
     top = left = 0, bottom = height - 1, right = width - 1;
-  } else if (DirectColour(g_shown) && g_shown.bits != 32) {
-    BuildTable(g_shown.bits);
+  } else if (host::DirectColour(g_frames.shown) && g_frames.shown.bits != 32) {
+    BuildTable(g_frames.shown.bits);
     for (int y = top; y <= bottom; ++y) {
-      const uint8_t* row = g_shadow.data() + size_t(y) * g_shown.pitch;
+      const uint8_t* row = g_frames.shadow.data() + size_t(y) * g_frames.shown.pitch;
       uint32_t* out = g_rgba.data() + size_t(y) * width;
       for (int x = left; x <= right; ++x) {
         out[x] = g_rgbaOf16[uint16_t(row[2 * x] | row[2 * x + 1] << 8)];
       }
     }
-  } else if (DirectColour(g_shown)) {
+  } else if (host::DirectColour(g_frames.shown)) {
     for (int y = top; y <= bottom; ++y) {
-      const uint8_t* row = g_shadow.data() + size_t(y) * g_shown.pitch;
+      const uint8_t* row = g_frames.shadow.data() + size_t(y) * g_frames.shown.pitch;
       uint32_t* out = g_rgba.data() + size_t(y) * width;
       for (int x = left; x <= right; ++x) out[x] = Rgba(row[4 * x + 2], row[4 * x + 1], row[4 * x]);
     }
