@@ -12,6 +12,8 @@
 #include <ctime>
 #include <vector>
 
+#include "host/common/clock.h"
+#include "host/common/frames.h"
 #include "host/common/mapping.h"
 #include "host/windows/scancodes.h"
 #include "machine/machine.h"
@@ -24,9 +26,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using host::Rect;
 
-// Polls within one timer tick after which a program that draws nothing is taken to be
-// waiting: the window then sleeps until the next tick or the next message.
-constexpr int SpinLimit = 48;
 // Messages are pumped at most this often while the program polls without waiting.
 constexpr uint64_t PumpInterval = 1000;  // microseconds
 // The screen's size the window is made for on the first start.
@@ -39,7 +38,6 @@ Clock::time_point g_boot = g_processStart;
 uint64_t g_frameInterval = 16667;  // microseconds per display refresh
 uint64_t g_nextPresent = 0, g_nextPump = 0;
 bool g_forcePresent = true;
-bool g_sawGraphics = false;
 bool g_fill = false;
 bool g_fullscreen = false;
 RECT g_windowed{0, 0, BaseWidth, BaseHeight};  // the client area when not fullscreen
@@ -47,95 +45,20 @@ double g_firstFrameMillis = -1;
 
 // --- what the window shows -------------------------------------------------------------
 
-struct Shown {
-  uint16_t mode = 0xFFFF;
-  uint8_t bits = 0;
-  bool blanked = false;
-  int width = 0, height = 0, pitch = 0;
-};
-Shown g_shown;
-std::vector<uint8_t> g_shadow;   // the frame buffer, then the text screen or colour table
+host::Frames g_frames;
 std::vector<uint32_t> g_source;  // the screen as 32-bit pixels (blue, green, red, unused)
 std::vector<uint32_t> g_scaled;  // the sharp bilinear picture for the fill mode
 std::vector<uint8_t> g_rgb;
-uint64_t g_lastFullCompare = 0;
+const host::Shown& g_shown = g_frames.shown;
 
 uint64_t Micros() {
   return uint64_t(
       std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - g_boot).count());
 }
 
-Shown CurrentScreen() {
-  Shown s;
-  s.mode = machine::CurrentMode();
-  s.blanked = machine::DisplayBlanked();
-  if (s.mode == 3) {
-    s.width = machine::TextColumns * 8;
-    s.height = machine::TextRows * 16;
-    return s;
-  }
-  const machine::ModeInfo& info = machine::CurrentModeInfo();
-  s.bits = info.bitsPerPixel;
-  s.width = info.xResolution;
-  s.height = info.yResolution;
-  s.pitch = info.bytesPerScanLine;
-  return s;
-}
-
-bool SameScreen(const Shown& a, const Shown& b) {
-  return a.mode == b.mode && a.bits == b.bits && a.blanked == b.blanked && a.width == b.width &&
-         a.height == b.height && a.pitch == b.pitch;
-}
-
-bool DirectColour(const Shown& s) {
-  return s.mode != 3 && (s.bits == 15 || s.bits == 16 || s.bits == 32);
-}
-
-size_t FrameBytes(const Shown& s) {
-  if (s.mode == 3) return 0;
-  size_t frame = s.bits == 4 ? 4 * 38400 : size_t(s.pitch) * s.height;
-  return std::min(frame, machine::VideoMemorySize());
-}
-
-// Compares the screen with what was last presented and keeps a copy of what differs: the
-// rows the graphics driver marked, and once a second the whole frame in case a store went
-// unmarked.
+// Whether the screen changed since it was last taken.
 bool TakeChanges() {
-  Shown now = CurrentScreen();
-  if (now.mode != 3) g_sawGraphics = true;
-  machine::DirtyRows dirty = machine::FrameDirty;
-  machine::FrameDirty = machine::DirtyRows{};
-  const uint8_t* frame = machine::VideoMemory();
-  const size_t frameBytes = FrameBytes(now);
-  const uint8_t* extra = now.mode == 3 ? machine::TextMemory() : &machine::DacTable()[0][0];
-  const size_t extraBytes = now.mode == 3 ? size_t(machine::TextColumns) * machine::TextRows * 2
-                                          : (DirectColour(now) ? 0 : 768);
-  if (!SameScreen(now, g_shown) || g_shadow.size() != frameBytes + extraBytes) {
-    g_shown = now;
-    g_shadow.assign(frame, frame + frameBytes);
-    g_shadow.insert(g_shadow.end(), extra, extra + extraBytes);
-    return true;
-  }
-  if (now.blanked) return false;
-  bool changed = false;
-  if (extraBytes && std::memcmp(g_shadow.data() + frameBytes, extra, extraBytes) != 0) {
-    std::memcpy(g_shadow.data() + frameBytes, extra, extraBytes);
-    changed = true;
-  }
-  size_t from = 0, to = 0;
-  const uint64_t t = Micros();
-  if (t - g_lastFullCompare >= 1000000 || now.bits == 4) {
-    g_lastFullCompare = t;
-    to = frameBytes;
-  } else if (dirty.top <= dirty.bottom && dirty.top < now.height) {
-    from = size_t(std::max(0, dirty.top)) * now.pitch;
-    to = std::min(frameBytes, size_t(std::min(dirty.bottom, now.height - 1) + 1) * now.pitch);
-  }
-  if (from < to && std::memcmp(g_shadow.data() + from, frame + from, to - from) != 0) {
-    std::memcpy(g_shadow.data() + from, frame + from, to - from);
-    changed = true;
-  }
-  return changed;
+  return host::TakeChanges(g_frames, Micros(), host::Track::Rows) != host::Taken::Nothing;
 }
 
 // The 8-bit channel of a 5- or 6-bit one, as the SDL window widens them.
@@ -152,7 +75,7 @@ bool BuildSource() {
   const int w = g_shown.width, h = g_shown.height;
   if (w <= 0 || h <= 0) return false;
   g_source.resize(size_t(w) * h);
-  if (!DirectColour(g_shown)) {
+  if (!host::DirectColour(g_shown)) {
     int rw = 0, rh = 0;
     machine::RenderScreen(g_rgb, rw, rh);
     if (rw != w || rh != h) return false;
@@ -163,9 +86,9 @@ bool BuildSource() {
     return true;
   }
   for (int y = 0; y < h; ++y) {
-    const uint8_t* row = g_shadow.data() + size_t(y) * g_shown.pitch;
+    const uint8_t* row = g_frames.shadow.data() + size_t(y) * g_shown.pitch;
     uint32_t* out = &g_source[size_t(y) * w];
-    if (size_t(y + 1) * g_shown.pitch > g_shadow.size()) return false;
+    if (size_t(y + 1) * g_shown.pitch > g_frames.shadow.size()) return false;
     for (int x = 0; x < w; ++x) {
       if (g_shown.bits == 32) {
         out[x] =
@@ -678,7 +601,7 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
       EndPaint(window, &paint);
       // Drawn again at once from what was last taken from the machine: while the window is
       // moved or sized the system holds the program in its own loop, and the picture follows.
-      if (!g_shadow.empty()) {
+      if (!g_frames.shadow.empty()) {
         Present(Micros());
       } else {
         g_forcePresent = true;
@@ -746,18 +669,10 @@ void WaitForMessage(int timeoutMs) {
 // The machine's time moves at its poll points only: what the program reads between two of
 // them is the same instant (and a recording can hold it).
 uint64_t g_machineNow = 0;
-uint32_t g_spinTick = 0;
-int g_spins = 0;
+host::Spins g_spins;
 
 uint64_t Elapsed() {
   return g_machineNow;
-}
-
-// Milliseconds from now to the next timer tick of the machine's clock.
-int MillisToNextTick(uint64_t now) {
-  const uint64_t ticks = now * 1193180 / (65536ull * 1000000ull);
-  const uint64_t next = ((ticks + 1) * 65536ull * 1000000ull + 1193179) / 1193180;
-  return int((next - now + 999) / 1000);
 }
 
 void PollHost(machine::PollKind kind) {
@@ -777,7 +692,7 @@ void PollHost(machine::PollKind kind) {
     }
     WaitForMessage(timeout);
     PresentIfChanged(Micros());
-    g_spins = 0;
+    g_spins.Reset();
     return;
   }
   if (now >= g_nextPump) {
@@ -787,20 +702,13 @@ void PollHost(machine::PollKind kind) {
   if (now >= g_nextPresent) PresentIfChanged(now);
   // A program that polls again and again within one tick without drawing is waiting for the
   // clock or for input: the processor rests until either comes.
-  const uint32_t tick = uint32_t(now * 1193180 / (65536ull * 1000000ull));
-  if (tick != g_spinTick) {
-    g_spinTick = tick;
-    g_spins = 0;
-    return;
-  }
-  if (++g_spins < SpinLimit) return;
-  g_spins = 0;
+  if (!g_spins.Spun(host::TickAt(now))) return;
   if (TakeChanges()) {
     g_forcePresent = true;  // still drawing: shown at the next refresh, no sleep
     return;
   }
   now = Micros();
-  int timeout = MillisToNextTick(now);
+  int timeout = host::MillisToNextTick(now);
   if (g_forcePresent && g_nextPresent > now) {
     timeout = std::min(timeout, int((g_nextPresent - now + 999) / 1000));
   }
@@ -882,16 +790,9 @@ void MouseWarped() {
   g_warpY = py;
 }
 
-uint32_t TimeOfDayHundredths() {
-  SYSTEMTIME t;
-  GetLocalTime(&t);
-  return uint32_t(t.wHour * 360000 + t.wMinute * 6000 + t.wSecond * 100 + t.wMilliseconds / 10);
-}
-
 void ResetWindowTimes() {
   g_nextPresent = g_nextPump = g_nextRepeat = g_nextPadPoll = 0;
-  g_spinTick = 0;
-  g_spins = 0;
+  g_spins.Reset();
   g_boot = Clock::now();
   g_machineNow = 0;
 }
@@ -996,11 +897,11 @@ host::WindowSettings CurrentWindowSettings() {
 void BootMachine() {
   ResetWindowTimes();
   g_mode = Mode::Game;
-  machine::Host host;
-  host.Elapsed = Elapsed;
-  host.Poll = Poll;
-  host.MouseWarped = MouseWarped;
-  machine::Boot(host, TimeOfDayHundredths());
+  machine::Host callbacks;
+  callbacks.Elapsed = Elapsed;
+  callbacks.Poll = Poll;
+  callbacks.MouseWarped = MouseWarped;
+  machine::Boot(callbacks, host::TimeOfDayHundredths());
 }
 
 uint64_t (*BootPlayback(const machine::SessionRecording& recording))() {
@@ -1013,10 +914,10 @@ uint64_t (*BootPlayback(const machine::SessionRecording& recording))() {
   g_paced = 0;
   g_pacedAt = Clock::now();
   g_playClock.store(0);
-  machine::Host host;
-  host.Elapsed = Elapsed;
-  host.Poll = PlaybackPoll;
-  machine::Boot(host, recording.bootHundredths);
+  machine::Host callbacks;
+  callbacks.Elapsed = Elapsed;
+  callbacks.Poll = PlaybackPoll;
+  machine::Boot(callbacks, recording.bootHundredths);
   machine::ApplyRecordedSetting(recording);
   return PlaybackClock;
 }
@@ -1040,7 +941,7 @@ void CloseWindow() {
 }
 
 bool SawGraphicsMode() {
-  return g_sawGraphics || machine::CurrentMode() != 3;
+  return g_frames.sawGraphics || machine::CurrentMode() != 3;
 }
 
 double FirstFrameMillis() {
