@@ -14,6 +14,7 @@
 #include <iterator>
 #include <system_error>
 
+#include "machine/host_files.h"
 #include "machine/replace.h"
 #include "machine/upper.h"
 
@@ -21,6 +22,8 @@ namespace host {
 namespace {
 
 namespace fs = std::filesystem;
+// A path of a narrow name, which is UTF-8 on every system (C:\Users\Zoë on Windows too).
+using machine::os::PathOf;
 
 using machine::Upper;
 
@@ -76,12 +79,12 @@ std::string PlayerFolder(EnvLookup env) {
 #ifdef _WIN32
   // Windows keeps a user's files of a program in the roaming application data.
   const char* appData = env("APPDATA");
-  if (appData && *appData) return (fs::path(appData) / "Kryptwalk").string();
+  if (appData && *appData) return (PathOf(appData) / "Kryptwalk").string();
   const char* profile = env("USERPROFILE");
-  return (fs::path(profile && *profile ? profile : ".") / "Kryptwalk").string();
+  return (PathOf(profile && *profile ? profile : ".") / "Kryptwalk").string();
 #endif
   const char* data = env("XDG_DATA_HOME");
-  if (data && *data == '/') return (fs::path(data) / "kryptwalk").string();
+  if (data && *data == '/') return (PathOf(data) / "kryptwalk").string();
   const char* home = env("HOME");
   std::string base = home && *home ? home : "";
 #ifndef _WIN32
@@ -90,7 +93,7 @@ std::string PlayerFolder(EnvLookup env) {
   }
 #endif
   if (base.empty()) base = "/tmp";
-  return (fs::path(base) / ".local" / "share" / "kryptwalk").string();
+  return (PathOf(base) / ".local" / "share" / "kryptwalk").string();
 }
 
 }  // namespace
@@ -98,13 +101,13 @@ std::string PlayerFolder(EnvLookup env) {
 bool FindGameFolders(const std::string& program, const std::string& current, EnvLookup env,
                      GameFolders& folders) {
   folders = GameFolders{};
-  if (IsGameFolder(current)) {
+  if (!current.empty() && IsGameFolder(PathOf(current))) {
     folders.working = current;
     return true;
   }
   std::vector<fs::path> candidates;
-  if (const char* data = env("KRYPTWALK_DATA"); data && *data) candidates.emplace_back(data);
-  fs::path self = fs::path(program).parent_path();
+  if (const char* data = env("KRYPTWALK_DATA"); data && *data) candidates.push_back(PathOf(data));
+  fs::path self = PathOf(program).parent_path();
   if (!self.empty()) {
     candidates.push_back(self / ".." / "share" / "kryptwalk");
     candidates.push_back(self / ".." / ".." / "game");
@@ -129,7 +132,7 @@ std::vector<std::string> PreparePlayerFolder(const GameFolders& folders) {
   std::vector<std::string> problems;
   if (folders.data.empty()) return problems;
   std::error_code ec;
-  const fs::path player(folders.working);
+  const fs::path player = PathOf(folders.working);
   fs::path quests = Entry(player, "QUESTS");
   if (quests.empty()) quests = player / "QUESTS";
   fs::create_directories(quests, ec);
@@ -139,7 +142,7 @@ std::vector<std::string> PreparePlayerFolder(const GameFolders& folders) {
                        "); the game runs, but quests cannot be saved");
     if (!fs::is_directory(quests, ec)) return problems;
   }
-  fs::path shipped = Entry(folders.data, "QUESTS");
+  fs::path shipped = Entry(PathOf(folders.data), "QUESTS");
   if (shipped.empty()) return problems;
   for (const auto& entry : fs::directory_iterator(shipped, ec)) {
     if (!entry.is_regular_file(ec)) continue;
@@ -157,7 +160,7 @@ std::vector<std::string> PreparePlayerFolder(const GameFolders& folders) {
     // a full disk leaves no quest of that name, or the broken copy as it was, to be copied
     // again at the next start.
     std::string error;
-    if (!machine::ReplaceFile(mine.empty() ? quests / name : mine, original, error)) {
+    if (!machine::ReplaceFile(mine.empty() ? quests / PathOf(name) : mine, original, error)) {
       problems.push_back("cannot copy the quest " + name + " into " + quests.string() + " (" +
                          error.substr(error.rfind(" (") + 2));
     } else if (!broken.empty()) {

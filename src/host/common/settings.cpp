@@ -8,6 +8,7 @@
 #include <map>
 #include <sstream>
 
+#include "machine/host_files.h"
 #include "machine/replace.h"
 
 namespace host {
@@ -66,7 +67,7 @@ WindowSettings LoadSettings(const std::string& path, std::string& notice) {
     notice = "no place for the window's settings (neither XDG_CONFIG_HOME nor HOME is set)";
     return defaults;
   }
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(machine::os::PathOf(path), std::ios::binary);
   if (!in) {
     notice = errno == ENOENT ? "no window settings in " + path + " yet: the window starts as new"
                              : "cannot read the window settings " + path + " (" +
@@ -139,7 +140,7 @@ bool SaveSettings(const std::string& path, const WindowSettings& s, std::string&
     return false;
   }
   std::error_code ec;
-  std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
+  std::filesystem::create_directories(machine::os::PathOf(path).parent_path(), ec);
   std::ostringstream text;
   text << "# Kryptwalk's window as it was left; the game's own options last for a run.\n"
        << "[window]\n"
@@ -147,7 +148,7 @@ bool SaveSettings(const std::string& path, const WindowSettings& s, std::string&
        << "\nfullscreen=" << (s.fullscreen ? "yes" : "no")
        << "\nscaling=" << (s.fill ? "fill" : "whole") << "\n";
   // A program stopped half-way leaves the old file.
-  return machine::ReplaceFile(path, text.str(), error);
+  return machine::ReplaceFile(machine::os::PathOf(path), text.str(), error);
 }
 
 int FirstScale(int usableW, int usableH, int width, int height) {

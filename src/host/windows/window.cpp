@@ -1,0 +1,951 @@
+#include "host/windows/window.h"
+
+#include <windows.h>
+#include <xinput.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <vector>
+
+#include "host/common/clock.h"
+#include "host/common/frames.h"
+#include "host/common/mapping.h"
+#include "host/windows/scancodes.h"
+#include "machine/machine.h"
+#include "machine/machine_keyboard.h"
+#include "machine/record.h"
+
+namespace winhost {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using host::Rect;
+
+// Messages are pumped at most this often while the program polls without waiting.
+constexpr uint64_t PumpInterval = 1000;  // microseconds
+// The screen's size the window is made for on the first start.
+constexpr int BaseWidth = 800, BaseHeight = 600;
+constexpr DWORD WindowedStyle = WS_OVERLAPPEDWINDOW;
+
+HWND g_window = nullptr;
+const Clock::time_point g_processStart = Clock::now();
+Clock::time_point g_boot = g_processStart;
+uint64_t g_frameInterval = 16667;  // microseconds per display refresh
+uint64_t g_nextPresent = 0, g_nextPump = 0;
+bool g_forcePresent = true;
+bool g_fill = false;
+bool g_fullscreen = false;
+RECT g_windowed{0, 0, BaseWidth, BaseHeight};  // the client area when not fullscreen
+double g_firstFrameMillis = -1;
+
+// --- what the window shows -------------------------------------------------------------
+
+host::Frames g_frames;
+std::vector<uint32_t> g_source;  // the screen as 32-bit pixels (blue, green, red, unused)
+std::vector<uint32_t> g_scaled;  // the sharp bilinear picture for the fill mode
+std::vector<uint8_t> g_rgb;
+const host::Shown& g_shown = g_frames.shown;
+
+uint64_t Micros() {
+  return uint64_t(
+      std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - g_boot).count());
+}
+
+// Whether the screen changed since it was last taken.
+bool TakeChanges() {
+  return host::TakeChanges(g_frames, Micros(), host::Track::Rows) != host::Taken::Nothing;
+}
+
+// The 8-bit channel of a 5- or 6-bit one, as the SDL window widens them.
+inline uint32_t Widen5(uint32_t v) {
+  return v << 3 | v >> 2;
+}
+inline uint32_t Widen6(uint32_t v) {
+  return v << 2 | v >> 4;
+}
+
+// The screen as 32-bit pixels, from the shadow frame or, for text and the indexed modes, the
+// machine's own rendering.
+bool BuildSource() {
+  const int w = g_shown.width, h = g_shown.height;
+  if (w <= 0 || h <= 0) return false;
+  g_source.resize(size_t(w) * h);
+  if (!host::DirectColour(g_shown)) {
+    int rw = 0, rh = 0;
+    machine::RenderScreen(g_rgb, rw, rh);
+    if (rw != w || rh != h) return false;
+    for (size_t i = 0; i < g_source.size(); ++i) {
+      const uint8_t* c = &g_rgb[i * 3];
+      g_source[i] = uint32_t(c[0]) << 16 | uint32_t(c[1]) << 8 | c[2];
+    }
+    return true;
+  }
+  for (int y = 0; y < h; ++y) {
+    const uint8_t* row = g_frames.shadow.data() + size_t(y) * g_shown.pitch;
+    uint32_t* out = &g_source[size_t(y) * w];
+    if (size_t(y + 1) * g_shown.pitch > g_frames.shadow.size()) return false;
+    for (int x = 0; x < w; ++x) {
+      if (g_shown.bits == 32) {
+        out[x] =
+            uint32_t(row[4 * x]) | uint32_t(row[4 * x + 1]) << 8 | uint32_t(row[4 * x + 2]) << 16;
+        continue;
+      }
+      const uint32_t v = uint32_t(row[2 * x] | row[2 * x + 1] << 8);
+      uint32_t r, g, b = Widen5(v & 31);
+      if (g_shown.bits == 16) {
+        r = Widen5(v >> 11 & 31);
+        g = Widen6(v >> 5 & 63);
+      } else {
+        r = Widen5(v >> 10 & 31);
+        g = Widen5(v >> 5 & 31);
+      }
+      out[x] = r << 16 | g << 8 | b;
+    }
+  }
+  return true;
+}
+
+int ClientWidth() {
+  RECT r{};
+  GetClientRect(g_window, &r);
+  return std::max<int>(0, r.right - r.left);
+}
+int ClientHeight() {
+  RECT r{};
+  GetClientRect(g_window, &r);
+  return std::max<int>(0, r.bottom - r.top);
+}
+
+Rect Placement() {
+  const int w = std::max(1, g_shown.width), h = std::max(1, g_shown.height);
+  return g_fill ? host::FillScreen(ClientWidth(), ClientHeight(), w, h)
+                : host::FitScreen(ClientWidth(), ClientHeight(), w, h);
+}
+
+// Sharp bilinear: the screen enlarged by the next whole factor, then filtered down to the
+// placed rectangle; each window pixel mixes the (up to) four screen pixels its taps name.
+void ScaleSharp(const Rect& r) {
+  static std::vector<host::Tap> columns, rows;
+  static int tapsFor[4] = {0, 0, 0, 0};
+  const int w = g_shown.width, h = g_shown.height;
+  if (tapsFor[0] != w || tapsFor[1] != r.w || tapsFor[2] != h || tapsFor[3] != r.h) {
+    columns = host::SharpTaps(w, r.w);
+    rows = host::SharpTaps(h, r.h);
+    tapsFor[0] = w, tapsFor[1] = r.w, tapsFor[2] = h, tapsFor[3] = r.h;
+  }
+  g_scaled.resize(size_t(r.w) * r.h);
+  for (int dy = 0; dy < r.h; ++dy) {
+    const host::Tap& ty = rows[size_t(dy)];
+    uint32_t* out = &g_scaled[size_t(dy) * r.w];
+    if (dy > 0 && ty.a == rows[size_t(dy - 1)].a && ty.b == rows[size_t(dy - 1)].b &&
+        ty.weight == rows[size_t(dy - 1)].weight) {
+      std::memcpy(out, out - r.w, size_t(r.w) * 4);
+      continue;
+    }
+    const uint32_t* upperRow = &g_source[size_t(ty.a) * w];
+    const uint32_t* lowerRow = &g_source[size_t(ty.b) * w];
+    for (int dx = 0; dx < r.w; ++dx) {
+      const host::Tap& tx = columns[size_t(dx)];
+      uint32_t mixed = 0;
+      for (int shift = 0; shift < 24; shift += 8) {
+        const int p00 = int(upperRow[tx.a] >> shift & 255),
+                  p01 = int(upperRow[tx.b] >> shift & 255);
+        const int p10 = int(lowerRow[tx.a] >> shift & 255),
+                  p11 = int(lowerRow[tx.b] >> shift & 255);
+        const int upper = p00 * (256 - tx.weight) + p01 * tx.weight;
+        const int lower = p10 * (256 - tx.weight) + p11 * tx.weight;
+        mixed |= uint32_t((upper * (256 - ty.weight) + lower * ty.weight + 32768) >> 16) << shift;
+      }
+      out[dx] = mixed;
+    }
+  }
+}
+
+void Blit(HDC dc, const Rect& r, const uint32_t* pixels, int w, int h) {
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = w;
+  info.bmiHeader.biHeight = -h;  // top row first
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  SetStretchBltMode(dc, COLORONCOLOR);
+  StretchDIBits(dc, r.x, r.y, r.w, r.h, 0, 0, w, h, pixels, &info, DIB_RGB_COLORS, SRCCOPY);
+}
+
+// Draws what was last taken from the machine into the window, black around it.
+void Present(uint64_t now) {
+  HDC dc = GetDC(g_window);
+  const int cw = ClientWidth(), ch = ClientHeight();
+  const Rect r = Placement();
+  HBRUSH black = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+  const bool show = !g_shown.blanked && r.w > 0 && r.h > 0 && BuildSource();
+  if (!show) {
+    RECT all{0, 0, cw, ch};
+    FillRect(dc, &all, black);
+  } else {
+    const RECT bands[4] = {{0, 0, cw, r.y},
+                           {0, r.y + r.h, cw, ch},
+                           {0, r.y, r.x, r.y + r.h},
+                           {r.x + r.w, r.y, cw, r.y + r.h}};
+    for (const RECT& band : bands) {
+      if (band.right > band.left && band.bottom > band.top) FillRect(dc, &band, black);
+    }
+    const bool whole = r.w % g_shown.width == 0 && r.h % g_shown.height == 0;
+    if (g_fill && !whole) {
+      ScaleSharp(r);
+      Blit(dc, r, g_scaled.data(), r.w, r.h);
+    } else {
+      Blit(dc, r, g_source.data(), g_shown.width, g_shown.height);
+    }
+  }
+  ReleaseDC(g_window, dc);
+  g_forcePresent = false;
+  g_nextPresent = now + g_frameInterval;
+  if (g_firstFrameMillis < 0 && show) {
+    g_firstFrameMillis =
+        std::chrono::duration<double, std::milli>(Clock::now() - g_processStart).count();
+  }
+}
+
+// Presents when the screen changed and a refresh has passed since the last present. Returns
+// whether changes wait for their refresh.
+bool PresentIfChanged(uint64_t now) {
+  if (now < g_nextPresent) {
+    if (!g_forcePresent && TakeChanges()) g_forcePresent = true;
+    return g_forcePresent;
+  }
+  if (TakeChanges() || g_forcePresent) Present(now);
+  return false;
+}
+
+// --- fullscreen: borderless on the window's monitor ------------------------------------
+
+void NoteWindowed() {
+  if (g_fullscreen || IsIconic(g_window) || IsZoomed(g_window)) return;
+  RECT r{};
+  GetClientRect(g_window, &r);
+  POINT origin{0, 0};
+  ClientToScreen(g_window, &origin);
+  g_windowed = RECT{origin.x, origin.y, origin.x + r.right, origin.y + r.bottom};
+}
+
+// A function of a library looked up at run time (null when the library lacks it).
+template <typename Function>
+Function Lookup(HMODULE library, const char* name) {
+  return library
+             ? reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(library, name)))
+             : nullptr;
+}
+
+// The outer rectangle of a window whose client area is `client`: its frame as thick as the
+// density of the monitor the window is on makes it (Windows 10 1607 on), else the system's.
+RECT OuterOf(RECT client) {
+  HMODULE user = GetModuleHandleW(L"user32.dll");
+  using ForDpi = BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT);
+  using DpiOf = UINT(WINAPI*)(HWND);
+  static const auto adjust = Lookup<ForDpi>(user, "AdjustWindowRectExForDpi");
+  static const auto dpiOf = Lookup<DpiOf>(user, "GetDpiForWindow");
+  const UINT dpi = g_window && dpiOf ? dpiOf(g_window) : 0;
+  if (adjust && dpi) {
+    adjust(&client, WindowedStyle, FALSE, 0, dpi);
+  } else {
+    AdjustWindowRectEx(&client, WindowedStyle, FALSE, 0);
+  }
+  return client;
+}
+
+void SetFullscreen(bool on) {
+  if (on == g_fullscreen) return;
+  if (on) {
+    NoteWindowed();
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    GetMonitorInfoW(MonitorFromWindow(g_window, MONITOR_DEFAULTTONEAREST), &monitor);
+    const RECT& m = monitor.rcMonitor;
+    g_fullscreen = true;
+    SetWindowLongPtrW(g_window, GWL_STYLE, WS_POPUP | WS_VISIBLE);
+    SetWindowPos(g_window, HWND_TOP, m.left, m.top, m.right - m.left, m.bottom - m.top,
+                 SWP_FRAMECHANGED | SWP_SHOWWINDOW);
+  } else {
+    g_fullscreen = false;
+    SetWindowLongPtrW(g_window, GWL_STYLE, WindowedStyle | WS_VISIBLE);
+    const RECT outer = OuterOf(g_windowed);
+    SetWindowPos(g_window, HWND_NOTOPMOST, outer.left, outer.top, outer.right - outer.left,
+                 outer.bottom - outer.top, SWP_FRAMECHANGED | SWP_SHOWWINDOW);
+  }
+  g_forcePresent = true;
+}
+
+// --- input -------------------------------------------------------------------------------
+
+struct Stats {
+  uint64_t polls = 0, sleeps = 0, keys = 0;
+} g_stats;
+
+machine::KeyPress g_lastKey;  // the last key pressed, for the character it sends
+uint16_t g_buttons = 0;
+int g_pointerX = 0, g_pointerY = 0;  // the screen pixel under the pointer
+bool g_warped = false;               // the program set the position; the pointer has not moved
+int g_warpX = -1, g_warpY = -1;
+wchar_t g_highSurrogate = 0;
+
+void PushKey(uint16_t word) {
+  if (machine::PushKey(word)) ++g_stats.keys;
+}
+
+// A keypad key becomes its digit when the system sends the digit as a character right after
+// it, otherwise its move (NumLock off).
+void FlushKeypad() {
+  if (g_lastKey.keypadMove) PushKey(g_lastKey.keypadMove);
+  g_lastKey.keypadMove = 0;
+  g_lastKey.keypadDigit = 0;
+}
+
+void HandleCharacter(uint32_t cp) {
+  if (g_lastKey.echoedText && cp == uint8_t(g_lastKey.echoedText)) {
+    g_lastKey.echoedText = 0;  // already stored with its key
+    return;
+  }
+  if (g_lastKey.keypadDigit && cp == (g_lastKey.keypadDigit & 0xFFu)) {
+    PushKey(g_lastKey.keypadDigit);
+    g_lastKey.keypadDigit = 0;
+    g_lastKey.keypadMove = 0;
+    return;
+  }
+  FlushKeypad();
+  // Control characters come with their keys (Enter, Backspace, Tab, Esc, Ctrl and a letter).
+  if (cp < 32 || cp == 127) return;
+  uint8_t character;
+  if (!machine::Cp437OfCodePoint(cp, character)) return;
+  PushKey(uint16_t(g_lastKey.scan << 8 | character));
+  g_lastKey.scan = 0;
+}
+
+void UpdateMouse() {
+  machine::MouseState& m = machine::Mouse();
+  if (g_warped) {
+    machine::SetMouseFromHost(m.x, m.y, g_buttons);
+    return;
+  }
+  int ux, uy;
+  host::PixelToMouse(g_pointerX, g_pointerY, std::max(1, g_shown.width),
+                     std::max(1, g_shown.height), m.minX, m.maxX, m.minY, m.maxY, ux, uy);
+  machine::SetMouseFromHost(ux, uy, g_buttons);
+}
+
+void PointerAt(int x, int y) {
+  int px, py;
+  host::OutputToScreen(Placement(), std::max(1, g_shown.width), std::max(1, g_shown.height), x, y,
+                       px, py);
+  if (g_warped && px == g_warpX && py == g_warpY) return;  // the echo of our own warp
+  g_warped = false;
+  g_pointerX = px;
+  g_pointerY = py;
+}
+
+// --- controllers, through XInput where the system has it ----------------------------------
+
+constexpr uint64_t RepeatDelay = 400000, RepeatRate = 100000;  // microseconds
+constexpr int StickPress = 16000, StickRelease = 8000;
+using GetStateFunction = DWORD(WINAPI*)(DWORD, XINPUT_STATE*);
+GetStateFunction g_xinputGetState = nullptr;
+uint64_t g_nextPadPoll = 0;
+WORD g_padButtons[4] = {};
+int g_stickX = 0, g_stickY = 0;
+uint16_t g_heldWord = 0;
+uint64_t g_nextRepeat = 0;
+
+void LoadXInput() {
+  for (const wchar_t* name : {L"xinput1_4.dll", L"xinput1_3.dll", L"xinput9_1_0.dll"}) {
+    if (HMODULE xinput = LoadLibraryW(name)) {
+      g_xinputGetState = Lookup<GetStateFunction>(xinput, "XInputGetState");
+      if (g_xinputGetState) return;
+      FreeLibrary(xinput);
+    }
+  }
+}
+
+void HoldDirection(uint16_t word) {
+  if (word == g_heldWord) return;
+  g_heldWord = word;
+  if (word) {
+    PushKey(word);
+    g_nextRepeat = Micros() + RepeatDelay;
+  }
+}
+
+// The pad and the left stick are the arrows, A Enter, B Backspace, X Space, Start Esc, Back
+// 's'; a direction held repeats as a key does.
+void PollPads(uint64_t now) {
+  if (!g_xinputGetState || now < g_nextPadPoll) return;
+  g_nextPadPoll = now + 16000;
+  uint16_t direction = 0;
+  int stickX = 0, stickY = 0;
+  for (DWORD pad = 0; pad < 4; ++pad) {
+    XINPUT_STATE state{};
+    if (g_xinputGetState(pad, &state) != ERROR_SUCCESS) {
+      g_padButtons[pad] = 0;
+      continue;
+    }
+    const WORD b = state.Gamepad.wButtons, pressed = WORD(b & ~g_padButtons[pad]);
+    g_padButtons[pad] = b;
+    if (pressed & XINPUT_GAMEPAD_A) PushKey(0x1C0D);
+    if (pressed & XINPUT_GAMEPAD_B) PushKey(0x0E08);
+    if (pressed & XINPUT_GAMEPAD_X) PushKey(0x3920);
+    if (pressed & XINPUT_GAMEPAD_START) PushKey(0x011B);
+    if (pressed & XINPUT_GAMEPAD_BACK) PushKey(0x1F73);
+    if (b & XINPUT_GAMEPAD_DPAD_UP) direction = 0x4800;
+    if (b & XINPUT_GAMEPAD_DPAD_DOWN) direction = 0x5000;
+    if (b & XINPUT_GAMEPAD_DPAD_LEFT) direction = 0x4B00;
+    if (b & XINPUT_GAMEPAD_DPAD_RIGHT) direction = 0x4D00;
+    auto axis = [](int value, int held) {
+      const int pushed = value >= StickPress ? 1 : value <= -StickPress ? -1 : held;
+      return std::abs(value) < StickRelease ? 0 : pushed;
+    };
+    // XInput's stick counts up as it is pushed up; the screen's rows count down.
+    stickX = axis(state.Gamepad.sThumbLX, g_stickX);
+    stickY = axis(-int(state.Gamepad.sThumbLY), g_stickY);
+  }
+  g_stickX = stickX;
+  g_stickY = stickY;
+  if (!direction) {
+    direction = g_stickY < 0   ? 0x4800
+                : g_stickY > 0 ? 0x5000
+                : g_stickX < 0 ? 0x4B00
+                : g_stickX > 0 ? 0x4D00
+                               : 0;
+  }
+  HoldDirection(direction);
+  if (g_heldWord && now >= g_nextRepeat) {
+    PushKey(g_heldWord);
+    g_nextRepeat = std::max(g_nextRepeat + RepeatRate, now);
+  }
+}
+
+// --- messages ----------------------------------------------------------------------------
+
+enum class Mode { Game, Playback, Holding };
+Mode g_mode = Mode::Game;
+// Playing a recording: Space pauses, + and - change the speed, Esc or the close button ends.
+double g_speed = 1;
+bool g_paused = false, g_playEnded = false, g_holdEnded = false;
+
+uint16_t ButtonBit(UINT message) {
+  switch (message) {
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP:
+      return 1;
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONUP:
+      return 2;
+    case WM_MBUTTONDOWN:
+    case WM_MBUTTONUP:
+      return 4;
+    default:
+      return 0;
+  }
+}
+
+void PlaybackKey(WPARAM vk) {
+  switch (vk) {
+    case VK_SPACE:
+      g_paused = !g_paused;
+      break;
+    case VK_OEM_PLUS:
+    case VK_ADD:
+      g_speed = std::min(8.0, g_speed * 2);
+      break;
+    case VK_OEM_MINUS:
+    case VK_SUBTRACT:
+      g_speed = std::max(0.25, g_speed / 2);
+      break;
+    case VK_ESCAPE:
+      g_playEnded = true;
+      break;
+    default:
+      break;
+  }
+  machine::EnableAudioQueue(!g_paused && g_speed == 1);
+}
+
+// A key of the keyboard (WM_KEYDOWN or WM_SYSKEYDOWN); true when it was handled.
+bool KeyDown(WPARAM vk, LPARAM lParam) {
+  const bool repeat = (lParam & (1 << 30)) != 0;
+  const bool alt = (lParam & (1 << 29)) != 0;
+  const uint8_t scan = uint8_t(lParam >> 16 & 0xFF);
+  const bool extended = (lParam & (1 << 24)) != 0;
+  const uint16_t place = KeyPlaceOfScanCode(scan, extended);
+  FlushKeypad();
+  // The window's own keys: fullscreen (F11, Alt+Enter) and the scaling (F12). The Enter of
+  // Alt+Enter never reaches the game.
+  if (place == machine::keyplace::F11 || (alt && vk == VK_RETURN)) {
+    if (!repeat) SetFullscreen(!g_fullscreen);
+    g_lastKey = machine::KeyPress{};
+    return true;
+  }
+  if (place == machine::keyplace::F12) {
+    if (!repeat) {
+      g_fill = !g_fill;
+      g_forcePresent = true;
+    }
+    g_lastKey = machine::KeyPress{};
+    return true;
+  }
+  if (alt && vk == VK_F4) return false;  // the system's close
+  if (g_mode == Mode::Holding) {
+    g_holdEnded = true;
+    return true;
+  }
+  if (g_mode == Mode::Playback) {
+    if (!repeat) PlaybackKey(vk);
+    return true;
+  }
+  if (!place) return true;
+  const bool shift = (GetKeyState(VK_SHIFT) & 0x8000) != 0;
+  // AltGr comes as Ctrl with the right Alt: its characters come as text, not as Ctrl keys.
+  const bool altGr = (GetKeyState(VK_RMENU) & 0x8000) != 0;
+  const bool ctrl = !altGr && (GetKeyState(VK_CONTROL) & 0x8000) != 0;
+  const char letter = vk >= 'A' && vk <= 'Z' ? char('a' + (vk - 'A')) : 0;
+  g_lastKey = machine::TranslateKey(place, shift, ctrl, letter);
+  if (g_lastKey.word) PushKey(g_lastKey.word);
+  return true;
+}
+
+void RequestClose() {
+  if (g_mode == Mode::Playback) {
+    g_playEnded = true;
+  } else if (g_mode == Mode::Holding) {
+    g_holdEnded = true;
+  } else {
+    machine::RequestClose();
+    // Wakes a program that waits for a key, so that it sees the request.
+    machine::PushKey(0);
+  }
+}
+
+LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message >= WM_MOUSEFIRST && message <= WM_MOUSELAST) FlushKeypad();
+  switch (message) {
+    case WM_CLOSE:
+      RequestClose();
+      return 0;
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+      if (KeyDown(wParam, lParam)) return 0;
+      break;
+    case WM_SYSCHAR:
+      // Alt and a key: no menu to open, and no beep.
+      return 0;
+    case WM_SYSCOMMAND:
+      // Alt or F10 alone would enter the window's menu, and the next key would go there.
+      if ((wParam & 0xFFF0) == SC_KEYMENU && lParam == 0) return 0;
+      break;
+    case WM_CHAR: {
+      if (g_mode != Mode::Game) return 0;
+      const wchar_t unit = wchar_t(wParam);
+      if (unit >= 0xD800 && unit < 0xDC00) {
+        g_highSurrogate = unit;
+        return 0;
+      }
+      uint32_t cp = unit;
+      if (unit >= 0xDC00 && unit < 0xE000) {
+        cp = g_highSurrogate ? 0x10000 + ((uint32_t(g_highSurrogate) - 0xD800) << 10) +
+                                   (uint32_t(unit) - 0xDC00)
+                             : 0xFFFD;
+      }
+      g_highSurrogate = 0;
+      HandleCharacter(cp);
+      return 0;
+    }
+    case WM_MOUSEMOVE:
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP:
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONUP:
+    case WM_MBUTTONDOWN:
+    case WM_MBUTTONUP: {
+      if (g_mode == Mode::Holding && message != WM_MOUSEMOVE && ButtonBit(message)) {
+        g_holdEnded = true;
+        return 0;
+      }
+      if (g_mode != Mode::Game) return 0;
+      PointerAt(short(LOWORD(lParam)), short(HIWORD(lParam)));
+      const uint16_t bit = ButtonBit(message);
+      const bool down =
+          message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN || message == WM_MBUTTONDOWN;
+      if (bit) g_buttons = uint16_t(down ? g_buttons | bit : g_buttons & ~bit);
+      // A drag goes on outside the window until the buttons are let go.
+      if (bit && down) SetCapture(window);
+      if (bit && !down && !g_buttons) ReleaseCapture();
+      UpdateMouse();
+      return 0;
+    }
+    case WM_KILLFOCUS:
+      if (g_buttons) {
+        // Buttons let go outside the window send nothing here.
+        g_buttons = 0;
+        if (g_mode == Mode::Game) UpdateMouse();
+      }
+      break;
+    case WM_ERASEBKGND:
+      return 1;
+    case WM_PAINT: {
+      PAINTSTRUCT paint;
+      BeginPaint(window, &paint);
+      EndPaint(window, &paint);
+      // Drawn again at once from what was last taken from the machine: while the window is
+      // moved or sized the system holds the program in its own loop, and the picture follows.
+      if (!g_frames.shadow.empty()) {
+        Present(Micros());
+      } else {
+        g_forcePresent = true;
+        g_nextPresent = 0;
+      }
+      return 0;
+    }
+    case WM_SIZE:
+    case WM_MOVE:
+      NoteWindowed();
+      g_forcePresent = true;
+      break;
+    case WM_DPICHANGED: {
+      // Moved to a monitor of another density: the system's suggestion keeps its size there.
+      const RECT* suggested = reinterpret_cast<const RECT*>(lParam);
+      if (!g_fullscreen) {
+        SetWindowPos(window, nullptr, suggested->left, suggested->top,
+                     suggested->right - suggested->left, suggested->bottom - suggested->top,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+      }
+      return 0;
+    }
+    case WM_GETMINMAXINFO: {
+      RECT smallest = OuterOf(RECT{0, 0, 320, 240});
+      auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
+      info->ptMinTrackSize.x = smallest.right - smallest.left;
+      info->ptMinTrackSize.y = smallest.bottom - smallest.top;
+      return 0;
+    }
+    case WM_SETCURSOR:
+      if (LOWORD(lParam) == HTCLIENT) {
+        SetCursor(LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW)));
+        return TRUE;
+      }
+      break;
+    default:
+      break;
+  }
+  return DefWindowProcW(window, message, wParam, lParam);
+}
+
+void Drain() {
+  MSG msg;
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    if (msg.message == WM_QUIT) {
+      RequestClose();
+      continue;
+    }
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
+  FlushKeypad();
+  PollPads(Micros());
+}
+
+// Sleeps until a message arrives or `timeoutMs` pass, and handles what came.
+void WaitForMessage(int timeoutMs) {
+  ++g_stats.sleeps;
+  MsgWaitForMultipleObjects(0, nullptr, FALSE, DWORD(std::max(1, timeoutMs)), QS_ALLINPUT);
+  Drain();
+}
+
+// --- the host ------------------------------------------------------------------------------
+
+// The machine's time moves at its poll points only: what the program reads between two of
+// them is the same instant (and a recording can hold it).
+uint64_t g_machineNow = 0;
+host::Spins g_spins;
+
+uint64_t Elapsed() {
+  return g_machineNow;
+}
+
+void PollHost(machine::PollKind kind) {
+  ++g_stats.polls;
+  uint64_t now = Micros();
+  if (kind == machine::PollKind::KeyWait) {
+    // The program can do nothing until a key arrives: draw what it left, then sleep until the
+    // next message, a present held back by the refresh, the card's next block or a held
+    // direction's repeat.
+    const bool held = PresentIfChanged(now);
+    int timeout = held ? int((g_nextPresent - now + 999) / 1000) : 500;
+    uint64_t deadline = machine::NextAudioDeadline();
+    if (g_heldWord) deadline = std::min(deadline, g_nextRepeat);
+    if (g_xinputGetState) deadline = std::min(deadline, g_nextPadPoll);
+    if (deadline != UINT64_MAX) {
+      timeout = deadline <= now ? 0 : std::min<int64_t>(timeout, int64_t((deadline - now) / 1000));
+    }
+    WaitForMessage(timeout);
+    PresentIfChanged(Micros());
+    g_spins.Reset();
+    return;
+  }
+  if (now >= g_nextPump) {
+    Drain();
+    g_nextPump = now + PumpInterval;
+  }
+  if (now >= g_nextPresent) PresentIfChanged(now);
+  // A program that polls again and again within one tick without drawing is waiting for the
+  // clock or for input: the processor rests until either comes.
+  if (!g_spins.Spun(host::TickAt(now))) return;
+  if (TakeChanges()) {
+    g_forcePresent = true;  // still drawing: shown at the next refresh, no sleep
+    return;
+  }
+  now = Micros();
+  int timeout = host::MillisToNextTick(now);
+  if (g_forcePresent && g_nextPresent > now) {
+    timeout = std::min(timeout, int((g_nextPresent - now + 999) / 1000));
+  }
+  WaitForMessage(timeout);
+}
+
+void Poll(machine::PollKind kind) {
+  PollHost(kind);
+  g_machineNow = Micros();
+}
+
+// Playing a recording, at the speed it was played.
+machine::RecordingPlayer g_player;
+double g_paced = 0;
+Clock::time_point g_pacedAt;
+std::atomic<uint64_t> g_playClock{0};
+
+void PacePlayback() {
+  const auto now = Clock::now();
+  if (!g_paused) {
+    g_paced += std::chrono::duration<double, std::micro>(now - g_pacedAt).count() * g_speed;
+  }
+  g_pacedAt = now;
+  g_playClock.store(uint64_t(g_paced));
+}
+
+void PlaybackPoll(machine::PollKind) {
+  ++g_stats.polls;
+  if (!machine::PlayPoll(g_player)) {
+    PresentIfChanged(Micros());
+    while (!g_playEnded) {
+      WaitForMessage(500);
+      PresentIfChanged(Micros());
+    }
+    throw machine::MachineStop{g_player.recording->ended ? g_player.recording->exitStatus : 0};
+  }
+  const uint64_t target = g_player.now;
+  for (;;) {
+    PacePlayback();
+    Drain();
+    if (g_playEnded) throw machine::MachineStop{0};
+    if (g_paced >= double(target)) break;
+    const uint64_t now = Micros();
+    if (now >= g_nextPresent) PresentIfChanged(now);
+    const double wait = g_paused ? 50000 : (double(target) - g_paced) / g_speed;
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, DWORD(std::clamp(wait / 1000, 1.0, 50.0)),
+                              QS_ALLINPUT);
+  }
+  const uint64_t now = Micros();
+  if (now >= g_nextPresent) PresentIfChanged(now);
+  g_machineNow = target;
+}
+
+uint64_t PlaybackClock() {
+  return g_playClock.load();
+}
+
+// The program moved the mouse: the pointer follows, where it is over the window of the game
+// the player is using (it is never pulled in from elsewhere).
+void MouseWarped() {
+  if (!g_window || GetForegroundWindow() != g_window) return;
+  POINT cursor;
+  RECT client;
+  if (!GetCursorPos(&cursor) || !ScreenToClient(g_window, &cursor) ||
+      !GetClientRect(g_window, &client) || !PtInRect(&client, cursor)) {
+    return;
+  }
+  const machine::MouseState& m = machine::Mouse();
+  const int width = std::max(1, g_shown.width), height = std::max(1, g_shown.height);
+  int px, py;
+  host::MouseToPixel(m.x, m.y, width, height, m.minX, m.maxX, m.minY, m.maxY, px, py);
+  double ox, oy;
+  host::ScreenToOutput(Placement(), width, height, px, py, ox, oy);
+  POINT target{LONG(ox), LONG(oy)};
+  ClientToScreen(g_window, &target);
+  SetCursorPos(target.x, target.y);
+  g_warped = true;
+  g_warpX = px;
+  g_warpY = py;
+}
+
+void ResetWindowTimes() {
+  g_nextPresent = g_nextPump = g_nextRepeat = g_nextPadPoll = 0;
+  g_spins.Reset();
+  g_boot = Clock::now();
+  g_machineNow = 0;
+}
+
+// Per-monitor DPI awareness where the system has it (Windows 10 1703 on), looked up at run
+// time so that older systems (and Wine) start all the same; else the whole system's.
+void BecomeDpiAware() {
+  HMODULE user = GetModuleHandleW(L"user32.dll");
+  using SetContext = BOOL(WINAPI*)(HANDLE);
+  auto setContext = Lookup<SetContext>(user, "SetProcessDpiAwarenessContext");
+  // DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2
+  if (setContext && setContext(reinterpret_cast<HANDLE>(intptr_t(-4)))) return;
+  using SetAware = BOOL(WINAPI*)();
+  auto setAware = Lookup<SetAware>(user, "SetProcessDPIAware");
+  if (setAware) setAware();
+}
+
+}  // namespace
+
+uint64_t MachineMicros() {
+  return Micros();
+}
+
+void* GameWindow() {
+  return g_window;
+}
+
+bool OpenWindow(const host::WindowSettings& settings, std::string& error) {
+  BecomeDpiAware();
+  HINSTANCE instance = GetModuleHandleW(nullptr);
+  WNDCLASSEXW type{};
+  type.cbSize = sizeof type;
+  type.style = CS_OWNDC | CS_HREDRAW | CS_VREDRAW;  // a new size paints the whole window
+  type.lpfnWndProc = WindowProc;
+  type.hInstance = instance;
+  type.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(1));
+  type.hIconSm = type.hIcon;
+  type.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
+  type.lpszClassName = L"Kryptwalk";
+  if (!RegisterClassExW(&type) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
+    error = "cannot make a window (RegisterClassEx failed, error " +
+            std::to_string(GetLastError()) + ")";
+    return false;
+  }
+  RECT usable{0, 0, 1024, 768};
+  SystemParametersInfoW(SPI_GETWORKAREA, 0, &usable, 0);
+  Rect place;
+  if (settings.known) {
+    // The work area of the monitor the remembered window's middle is on.
+    const POINT centre{settings.x + settings.width / 2, settings.y + settings.height / 2};
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    if (GetMonitorInfoW(MonitorFromPoint(centre, MONITOR_DEFAULTTONEAREST), &monitor)) {
+      usable = monitor.rcWork;
+    }
+    place = host::OntoDesktop(
+        Rect{settings.x, settings.y, settings.width, settings.height},
+        Rect{usable.left, usable.top, usable.right - usable.left, usable.bottom - usable.top});
+  } else {
+    const int uw = usable.right - usable.left, uh = usable.bottom - usable.top;
+    const int scale = host::FirstScale(uw, uh, BaseWidth, BaseHeight);
+    place = Rect{usable.left + (uw - BaseWidth * scale) / 2,
+                 usable.top + (uh - BaseHeight * scale) / 2, BaseWidth * scale, BaseHeight * scale};
+  }
+  g_fill = settings.fill;
+  g_windowed = RECT{place.x, place.y, place.x + place.w, place.y + place.h};
+  const RECT outer = OuterOf(g_windowed);
+  g_window = CreateWindowExW(0, L"Kryptwalk", L"Kryptwalk", WindowedStyle, outer.left, outer.top,
+                             outer.right - outer.left, outer.bottom - outer.top, nullptr, nullptr,
+                             instance, nullptr);
+  if (!g_window) {
+    error = "cannot make a window (CreateWindowEx failed, error " + std::to_string(GetLastError()) +
+            ")";
+    return false;
+  }
+  ShowWindow(g_window, SW_SHOWNORMAL);
+  // A window made before the program's first window-show may come up behind others.
+  SetForegroundWindow(g_window);
+  if (settings.fullscreen) SetFullscreen(true);
+  HDC dc = GetDC(g_window);
+  const int refresh = GetDeviceCaps(dc, VREFRESH);
+  ReleaseDC(g_window, dc);
+  if (refresh >= 30) g_frameInterval = 1000000 / uint64_t(refresh);
+  LoadXInput();
+  Drain();
+  return true;
+}
+
+host::WindowSettings CurrentWindowSettings() {
+  host::WindowSettings s;
+  s.known = true;
+  if (g_window) NoteWindowed();
+  s.x = int(g_windowed.left);
+  s.y = int(g_windowed.top);
+  s.width = std::max(160, int(g_windowed.right - g_windowed.left));
+  s.height = std::max(120, int(g_windowed.bottom - g_windowed.top));
+  s.fullscreen = g_fullscreen;
+  s.fill = g_fill;
+  return s;
+}
+
+void BootMachine() {
+  ResetWindowTimes();
+  g_mode = Mode::Game;
+  machine::Host callbacks;
+  callbacks.Elapsed = Elapsed;
+  callbacks.Poll = Poll;
+  callbacks.MouseWarped = MouseWarped;
+  machine::Boot(callbacks, host::TimeOfDayHundredths());
+}
+
+uint64_t (*BootPlayback(const machine::SessionRecording& recording))() {
+  ResetWindowTimes();
+  g_mode = Mode::Playback;
+  g_player = machine::RecordingPlayer{};
+  g_player.recording = &recording;
+  g_speed = 1;
+  g_paused = g_playEnded = false;
+  g_paced = 0;
+  g_pacedAt = Clock::now();
+  g_playClock.store(0);
+  machine::Host callbacks;
+  callbacks.Elapsed = Elapsed;
+  callbacks.Poll = PlaybackPoll;
+  machine::Boot(callbacks, recording.bootHundredths);
+  machine::ApplyRecordedSetting(recording);
+  return PlaybackClock;
+}
+
+void HoldTextScreen() {
+  g_mode = Mode::Holding;
+  g_holdEnded = false;
+  g_forcePresent = true;
+  PresentIfChanged(Micros() + g_frameInterval);
+  while (!g_holdEnded) {
+    WaitForMessage(500);
+    if (g_forcePresent) PresentIfChanged(Micros() + g_frameInterval);
+  }
+}
+
+void CloseWindow() {
+  if (g_window) DestroyWindow(g_window);
+  g_window = nullptr;
+  MSG msg;
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+}
+
+bool SawGraphicsMode() {
+  return g_frames.sawGraphics || machine::CurrentMode() != 3;
+}
+
+double FirstFrameMillis() {
+  return g_firstFrameMillis;
+}
+
+}  // namespace winhost
