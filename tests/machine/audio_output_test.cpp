@@ -2,14 +2,16 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <numbers>
 #include <thread>
 
 #include "console/console.h"
 #include "machine/machine.h"
 #include "sound/sound.h"
 #include "sound/sound_fixture.h"
-#include "support/replay_runner.h"
 
 namespace {
 
@@ -76,9 +78,9 @@ TEST(AudioRendererTest, TheCardIsResampledAndMixedWithTheSpeaker) {
 // window), 0 dB being a full-scale sine.
 double LevelDb(const std::vector<int16_t>& out, int channel, int from, int count, double f,
                double rate) {
-  double w = 2 * M_PI * f / rate, c = 2 * std::cos(w), s1 = 0, s2 = 0;
+  double w = 2 * std::numbers::pi * f / rate, c = 2 * std::cos(w), s1 = 0, s2 = 0;
   for (int i = 0; i < count; ++i) {
-    double window = 0.5 - 0.5 * std::cos(2 * M_PI * i / (count - 1));
+    double window = 0.5 - 0.5 * std::cos(2 * std::numbers::pi * i / (count - 1));
     double s = out[2 * (from + i) + channel] / 32768.0 * window + c * s1 - s2;
     s2 = s1;
     s1 = s;
@@ -96,7 +98,8 @@ TEST(AudioRendererTest, TheCardsImagesLieSixtyDecibelsDown) {
       std::vector<uint8_t> bytes;
       for (int k = 0; k < 2048; ++k) {
         int frame = b * 2048 + k;
-        bytes.push_back(uint8_t(std::lround(128 + 100 * std::sin(2 * M_PI * f * frame / 11025))));
+        bytes.push_back(
+            uint8_t(std::lround(128 + 100 * std::sin(2 * std::numbers::pi * f * frame / 11025))));
         bytes.push_back(0x80);
       }
       r->AddBlock(Block(uint64_t(std::ceil(b * 2048 * 1e6 / 11025)), 2, bytes));
@@ -137,7 +140,8 @@ TEST(AudioRendererTest, ADeviceFastOrSlowNeverCutsASound) {
     auto frameAt = [](int frame) -> uint8_t {
       int inBurst = frame % 5513;
       if (frame < 5513 || frame >= 11 * 5513 || inBurst >= 1102) return 0x80;
-      return uint8_t(std::lround(128 + 90 * std::sin(2 * M_PI * 700 * inBurst / 11025)));
+      return uint8_t(
+          std::lround(128 + 90 * std::sin(2 * std::numbers::pi * 700 * inBurst / 11025)));
     };
     int nextBlock = 0;
     std::vector<int16_t> out;
@@ -196,7 +200,8 @@ TEST(AudioRendererTest, ASoundQueuedLateIsPlayedWhole) {
   std::vector<uint8_t> bytes;
   for (int k = 0; k < 2048; ++k) {
     uint8_t v =
-        k < 1102 ? uint8_t(std::lround(128 + 90 * std::sin(2 * M_PI * 700 * k / 11025))) : 0x80;
+        k < 1102 ? uint8_t(std::lround(128 + 90 * std::sin(2 * std::numbers::pi * 700 * k / 11025)))
+                 : 0x80;
     bytes.insert(bytes.end(), 2, v);
   }
   r->AddBlock(Block(850000, 2, bytes));
@@ -348,7 +353,8 @@ TEST_F(AudioOutputTest, TheRecordingBecomesAWavFile) {
   Delay(10);
   std::string path = (folder_ / "heard.wav").string();
   ASSERT_TRUE(headless::WriteAudioWav(path));
-  std::string wav = ReadWhole(path);
+  std::ifstream in(path, std::ios::binary);
+  std::string wav((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   ASSERT_GE(wav.size(), 44u);
   EXPECT_EQ(wav.substr(0, 4), "RIFF");
   EXPECT_EQ(wav.substr(8, 16), "WAVEfmt " + Le32(16) + Le16(1) + Le16(2));
