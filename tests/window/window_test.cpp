@@ -1,12 +1,14 @@
 // The player's program itself, played through its window: SDL's invisible display, its disk
 // audio driver (what the game sends to the sound device lands in a file), and events put into
 // SDL's queue as the system puts them there.
+#include <cerrno>
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <csignal>
 #include <cstdint>
@@ -510,10 +512,18 @@ class BareXServer {
       _exit(127);
     }
     close(fds[1]);
-    char text[16] = {};
-    ssize_t got = pid_ > 0 ? read(fds[0], text, sizeof text - 1) : -1;
+    // The number arrives with its line's end, perhaps in more than one write: a read taken
+    // between them would name another display, and the server would die writing the rest.
+    std::string text;
+    char c;
+    while (pid_ > 0 && text.size() < 16) {
+      ssize_t got = read(fds[0], &c, 1);
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0 || c == '\n') break;
+      text += c;
+    }
     close(fds[0]);
-    if (got > 0) display_ = ":" + std::to_string(std::atoi(text));
+    if (!text.empty()) display_ = ":" + std::to_string(std::atoi(text.c_str()));
   }
   ~BareXServer() {
     if (pid_ > 0) {
