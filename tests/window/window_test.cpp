@@ -1,7 +1,6 @@
 // The player's program itself, played through its window: SDL's invisible display, its disk
 // audio driver (what the game sends to the sound device lands in a file), and events put into
 // SDL's queue as the system puts them there.
-#include <cerrno>
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
