@@ -22,7 +22,8 @@ picture taken from the display.
 - a session killed hard in the first quest (kill -9 of its Wine process, as a power cut) is
   offered to continue at the next start: Enter continues, the board comes back as the
   harness's replay of the left LASTRUN.REC shows it, and the session goes on recording into
-  the same file, which plays in the harness to the continued session's close.
+  the same file, which plays in the harness to the continued session's close; offered again,
+  Esc starts afresh and keeps it as LASTRUN.OLD.
 
 Skipped (status 77, one line) where the Windows build, wine, Xvfb, xdotool or ImageMagick is
 missing. Figures for the notes (the first frame's time, the idle processor at the main menu)
@@ -351,6 +352,29 @@ def into_first_quest(wine, window):
     wine.keys(window, "Escape")
 
 
+def answer_the_box(wine, key):
+    """Waits for the message box over the window (the other window named Kryptwalk) and
+    answers it with `key`."""
+    deadline = time.monotonic() + 60
+    box = None
+    while box is None:
+        for found in wine.xdotool("search", "--onlyvisible", "--name", "^Kryptwalk$").split():
+            g = wine.geometry(found)
+            if (g["WIDTH"], g["HEIGHT"]) != SCREEN:
+                box = found
+        check(wine.process.poll() is None, "the program ended before it asked:\n" +
+              wine.output())
+        check(time.monotonic() < deadline, "no box offered to continue within 60 s:\n" +
+              wine.output())
+        time.sleep(0.2)
+    time.sleep(1)  # the box takes the focus of its own once it is drawn
+    wine.keys(box, key)
+    deadline = time.monotonic() + 10
+    while box in wine.xdotool("search", "--onlyvisible", "--name", "^Kryptwalk$").split():
+        check(time.monotonic() < deadline, f"{key} did not close the box")
+        time.sleep(0.2)
+
+
 def continue_after_power_cut(wine, exe, kwreplay, game, scratch):
     """Killed hard in the first quest, the session is offered to continue and goes on."""
     player = os.path.join(wine.appdata, "Kryptwalk")
@@ -375,25 +399,8 @@ def continue_after_power_cut(wine, exe, kwreplay, game, scratch):
     # The next start: the box over the window asks; Enter takes its default, Continue.
     started = time.monotonic()
     wine.start(exe, cwd=scratch)
-    deadline = time.monotonic() + 60
-    box = None
-    while box is None:
-        for found in wine.xdotool("search", "--onlyvisible", "--name", "^Kryptwalk$").split():
-            g = wine.geometry(found)
-            if (g["WIDTH"], g["HEIGHT"]) != SCREEN:
-                box = found
-        check(wine.process.poll() is None, "the program ended before it asked:\n" +
-              wine.output())
-        check(time.monotonic() < deadline, "no box offered to continue within 60 s:\n" +
-              wine.output())
-        time.sleep(0.2)
-    print(f"the continue was offered after {time.monotonic() - started:.1f} s")
-    time.sleep(1)  # the box takes the focus of its own once it is drawn
-    wine.keys(box, "Return")
-    deadline = time.monotonic() + 10
-    while box in wine.xdotool("search", "--onlyvisible", "--name", "^Kryptwalk$").split():
-        check(time.monotonic() < deadline, "Enter did not close the box")
-        time.sleep(0.2)
+    answer_the_box(wine, "Return")
+    print(f"the continue was offered and taken after {time.monotonic() - started:.1f} s")
     window = wine.window()
     resumed = wait_for_still_picture(wine, window, "resumed_board.png", 20)
     differ = differing_pixels(resumed, left_board)
@@ -422,6 +429,18 @@ def continue_after_power_cut(wine, exe, kwreplay, game, scratch):
                                                       "whole"))
     check(differ == 0, f"the continued session's last board differs from its recording's in "
           f"{differ} pixels")
+
+    # Closed in play, it is offered again: Esc starts afresh and keeps it as LASTRUN.OLD.
+    wine.start(exe, cwd=scratch)
+    answer_the_box(wine, "Escape")
+    window = wine.window()
+    wait_for_still_picture(wine, window, "afresh_menu.png", 60)
+    wine.keys(window, "alt+F4")
+    check(wine.wait_for_end() == 0, "the fresh start did not end cleanly:\n" + wine.output())
+    with open(os.path.join(player, "LASTRUN.OLD")) as f:
+        check(f.read() == "".join(lines), "LASTRUN.OLD is not the session that was not continued")
+    with open(last_run) as f:
+        check("continued" not in f.read(), "the fresh start did not record afresh")
 
 
 def save_in_editor(wine, kwreplay, scratch):
