@@ -60,6 +60,10 @@ Failure Flush(FileId file);
 void FlushData(FileId file);
 // Empties the file and goes back to its start.
 void Empty(FileId file);
+// Cuts the file to its first `size` bytes and goes to its end; false when it cannot.
+bool Truncate(FileId file, uint64_t size);
+// Another handle on the same open file (its position and locks shared); NoFile when none.
+FileId Duplicate(FileId file);
 Failure Close(FileId file);
 
 // The program's standard output.

@@ -215,22 +215,20 @@ bool StartRecording(const std::string& hostPath, const std::string& version, std
   return true;
 }
 
-// The player's program (on POSIX hosts) hands over a descriptor it holds locked.
-#ifndef _WIN32
-void StartRecordingOn(int fd, const std::string& version, const std::string& keptFolder) {
+// The player's program hands over a file it holds for itself.
+void StartRecordingOn(os::FileId fd, const std::string& version, const std::string& keptFolder) {
   StopRecording(-1);
   os::Empty(fd);
   StartOn(fd, version, keptFolder);
 }
 
-void FollowRecording(int fd, const std::string& keptFolder) {
+void FollowRecording(os::FileId fd, const std::string& keptFolder) {
   StopRecording(-1);
   g_rec = Recorder{};
   g_rec.fd = fd;
   g_rec.active = true;
   g_rec.kept = keptFolder;
 }
-#endif
 
 void RecordingGoesLive(uint64_t lastPoll, uint64_t lastClock) {
   if (!g_rec.active) return;

@@ -41,6 +41,8 @@
 #include <string>
 #include <vector>
 
+#include "machine/host_files.h"
+
 namespace machine {
 
 // Starts recording the session into a file (host path), which is emptied; false with the
@@ -49,12 +51,12 @@ bool StartRecording(const std::string& hostPath, const std::string& version, std
 // The same on a file already open (and locked) for writing, which is emptied; the bytes of the
 // player's files the session replaces are kept in `keptFolder` (none when empty). The
 // recorder owns the file from here on.
-void StartRecordingOn(int fd, const std::string& version, const std::string& keptFolder);
+void StartRecordingOn(os::FileId fd, const std::string& version, const std::string& keptFolder);
 // A continue: the recorder follows the replay of the recording without writing (it counts the
 // poll points and notes what the session read and wrote, as it did the first time), into `fd`,
 // which holds the recording cut where it goes on. RecordingGoesLive then writes on from the
 // recording's last poll point and clock.
-void FollowRecording(int fd, const std::string& keptFolder);
+void FollowRecording(os::FileId fd, const std::string& keptFolder);
 void RecordingGoesLive(uint64_t lastPoll, uint64_t lastClock);
 // Ends the recording with the program's exit status and closes the file.
 void StopRecording(int exitStatus);

@@ -18,7 +18,12 @@ picture taken from the display.
   its FILE.json;
 - without data beside the program, one message box says so and the program ends with 1;
 - the silent uninstall removes the game and its entry and leaves the player's folder;
-- a player's folder that cannot be made gives one notice, and the game runs.
+- a player's folder that cannot be made gives one notice, and the game runs;
+- a session killed hard in the first quest (kill -9 of its Wine process, as a power cut) is
+  offered to continue at the next start: Enter continues, the board comes back as the
+  harness's replay of the left LASTRUN.REC shows it, and the session goes on recording into
+  the same file, which plays in the harness to the continued session's close; offered again,
+  Esc starts afresh and keeps it as LASTRUN.OLD.
 
 Skipped (status 77, one line) where the Windows build, wine, Xvfb, xdotool or ImageMagick is
 missing. Figures for the notes (the first frame's time, the idle processor at the main menu)
@@ -26,12 +31,13 @@ go to standard output."""
 import glob
 import os
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
 import time
 
-DISPLAY = ":143"
+DISPLAY = os.environ.get("KW_WINE_DISPLAY", ":143")
 SCREEN = (800, 600)
 
 
@@ -59,7 +65,8 @@ def windows_path(path):
 
 
 class Wine:
-    """A Wine prefix inside the Windows build, and Xvfb :143 for its windows."""
+    """A Wine prefix inside the Windows build, and Xvfb :143 (or KW_WINE_DISPLAY) for its
+    windows."""
 
     def __init__(self, build, scratch):
         self.build = build
@@ -327,6 +334,115 @@ def play_and_compare(wine, exe, kwreplay, game, scratch):
     print(f"sound: {len(samples) // 4} frames in {sound}")
 
 
+def harness_screen(kwreplay, recording, player, game, scratch, name):
+    """The harness's screen (PNG) at the end of a recording played over the player's folder."""
+    screen = os.path.join(scratch, name + ".bmp")
+    result = run([kwreplay, "--recording", recording, "--dir", player, "--data", game,
+                  "--screen", screen], cwd=scratch)
+    check(os.path.exists(screen), "the harness made no screen:\n" + result.stdout)
+    return as_png(screen)
+
+
+def into_first_quest(wine, window):
+    """NEW QUEST, the first quest, START QUEST, the briefing's key, then the game menu."""
+    wine.keys(window, "Return", "Return", "Return", "space")
+    time.sleep(1)
+    wine.keys(window, "Return")
+    time.sleep(1)
+    wine.keys(window, "Escape")
+
+
+def answer_the_box(wine, key):
+    """Waits for the message box over the window (the other window named Kryptwalk) and
+    answers it with `key`."""
+    deadline = time.monotonic() + 60
+    box = None
+    while box is None:
+        for found in wine.xdotool("search", "--onlyvisible", "--name", "^Kryptwalk$").split():
+            g = wine.geometry(found)
+            if (g["WIDTH"], g["HEIGHT"]) != SCREEN:
+                box = found
+        check(wine.process.poll() is None, "the program ended before it asked:\n" +
+              wine.output())
+        check(time.monotonic() < deadline, "no box offered to continue within 60 s:\n" +
+              wine.output())
+        time.sleep(0.2)
+    time.sleep(1)  # the box takes the focus of its own once it is drawn
+    wine.keys(box, key)
+    deadline = time.monotonic() + 10
+    while box in wine.xdotool("search", "--onlyvisible", "--name", "^Kryptwalk$").split():
+        check(time.monotonic() < deadline, f"{key} did not close the box")
+        time.sleep(0.2)
+
+
+def continue_after_power_cut(wine, exe, kwreplay, game, scratch):
+    """Killed hard in the first quest, the session is offered to continue and goes on."""
+    player = os.path.join(wine.appdata, "Kryptwalk")
+    last_run = os.path.join(player, "LASTRUN.REC")
+    # The session before was closed in play, which would be offered too: started afresh.
+    wine.start(exe, cwd=scratch, args=["--no-resume"])
+    window = wine.window()
+    wait_for_still_picture(wine, window, "cut_menu.png", 60)
+    into_first_quest(wine, window)
+    board = wait_for_still_picture(wine, window, "cut_board.png", 20)
+    os.kill(game_pid(wine), signal.SIGKILL)
+    wine.process.wait(30)
+    left = os.path.join(scratch, "left.rec")
+    shutil.copy(last_run, left)
+    with open(left) as f:
+        check("\nend " not in f.read(), "the killed session's recording has an end")
+    left_board = harness_screen(kwreplay, left, player, game, scratch, "left")
+    differ = differing_pixels(board, left_board)
+    check(differ == 0, f"the killed session's board differs from its recording's in {differ} "
+          "pixels")
+
+    # The next start: the box over the window asks; Enter takes its default, Continue.
+    started = time.monotonic()
+    wine.start(exe, cwd=scratch)
+    answer_the_box(wine, "Return")
+    print(f"the continue was offered and taken after {time.monotonic() - started:.1f} s")
+    window = wine.window()
+    resumed = wait_for_still_picture(wine, window, "resumed_board.png", 20)
+    differ = differing_pixels(resumed, left_board)
+    check(differ == 0, f"the continued board differs from the left recording's in {differ} "
+          "pixels")
+
+    # It goes on live, into the same recording: Esc leaves the game menu and Esc opens it again
+    # (where the hero's pulsing frame rests), then the close.
+    wine.keys(window, "Escape", "Escape")
+    went_on = wait_for_still_picture(wine, window, "went_on.png", 20)
+    wine.keys(window, "alt+F4")
+    status = wine.wait_for_end()
+    check(status == 0, f"the continued program ended with {status}:\n{wine.output()}")
+    with open(last_run) as f:
+        lines = f.read().splitlines(keepends=True)
+    check(sum(line == "continued\n" for line in lines) == 1,
+          "the continued session did not go on in LASTRUN.REC")
+    went = lines.index("continued\n")
+    check(sum(line.split()[1:2] == ["k"] for line in lines[went:]) >= 2,
+          "the keys after the continue are not in LASTRUN.REC")
+    close = next(i for i, line in enumerate(lines) if line.split()[1:2] == ["c"])
+    whole = os.path.join(scratch, "whole.rec")
+    with open(whole, "w") as f:
+        f.writelines(lines[:close])
+    differ = differing_pixels(went_on, harness_screen(kwreplay, whole, player, game, scratch,
+                                                      "whole"))
+    check(differ == 0, f"the continued session's last board differs from its recording's in "
+          f"{differ} pixels")
+
+    # Closed in play, it is offered again: Esc starts afresh and keeps it as LASTRUN.OLD.
+    wine.start(exe, cwd=scratch)
+    answer_the_box(wine, "Escape")
+    window = wine.window()
+    wait_for_still_picture(wine, window, "afresh_menu.png", 60)
+    wine.keys(window, "alt+F4")
+    check(wine.wait_for_end() == 0, "the fresh start did not end cleanly:\n" + wine.output())
+    with open(os.path.join(player, "LASTRUN.OLD")) as f:
+        check(f.read() == "".join(lines), "LASTRUN.OLD is not the session that was not continued")
+    with open(last_run) as f:
+        check("continued" not in f.read(), "the fresh start did not record afresh")
+
+
 def save_in_editor(wine, kwreplay, scratch):
     """The program and its data copied into a folder named with a non-ASCII letter, as a
     player's unpacked zip is; a quest saved in its editor lands in the player's folder. The
@@ -441,6 +557,8 @@ def main(argv):
     try:
         folder, links = install(wine, setup[0])
         play_and_compare(wine, os.path.join(folder, "kryptwalk.exe"), kwreplay, game, scratch)
+        continue_after_power_cut(wine, os.path.join(folder, "kryptwalk.exe"), kwreplay, game,
+                                 scratch)
         save_in_editor(wine, kwreplay, scratch)
         no_data(wine, scratch)
         uninstall(wine, folder, links)

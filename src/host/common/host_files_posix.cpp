@@ -172,6 +172,14 @@ void Empty(FileId file) {
   if (::ftruncate(int(file), 0) == 0) ::lseek(int(file), 0, SEEK_SET);
 }
 
+bool Truncate(FileId file, uint64_t size) {
+  return ::ftruncate(int(file), off_t(size)) == 0 && ::lseek(int(file), 0, SEEK_END) >= 0;
+}
+
+FileId Duplicate(FileId file) {
+  return ::fcntl(int(file), F_DUPFD_CLOEXEC, 0);
+}
+
 Failure Close(FileId file) {
   if (::close(int(file)) != 0 && errno != EINTR) return Failed();
   return Failure::None;

@@ -1,11 +1,7 @@
 #include "host/common/resume.h"
 
-#include <unistd.h>
-
-#include <cerrno>
+#include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include "board/board.h"
 #include "machine/machine.h"
@@ -16,21 +12,14 @@ namespace {
 
 // A host file's bytes; false when it cannot be read.
 bool ReadWhole(const std::string& host, std::string& bytes) {
-  std::ifstream in(host, std::ios::binary);
-  if (host.empty() || !in) return false;
-  bytes.assign((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  return true;
-}
-
-bool WriteAll(int fd, const std::string& bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += size_t(n);
-  }
-  return true;
+  std::FILE* in = host.empty() ? nullptr : machine::os::OpenStream(host, "rb");
+  if (!in) return false;
+  bytes.clear();
+  char buffer[65536];
+  for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, in)) > 0;) bytes.append(buffer, got);
+  const bool whole = !std::ferror(in);
+  std::fclose(in);
+  return whole;
 }
 
 }  // namespace
@@ -70,34 +59,38 @@ bool WrittenFilesStand(const machine::SessionRecording& recording, const std::st
   return true;
 }
 
-std::string ReadFromStart(int fd) {
+std::string ReadFromStart(machine::os::FileId fd) {
   std::string text;
+  if (!machine::os::Seek(fd, 0)) return text;
   char buffer[65536];
-  off_t at = 0;
   for (;;) {
-    ssize_t n = ::pread(fd, buffer, sizeof buffer, at);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    text.append(buffer, size_t(n));
-    at += n;
+    uint32_t got = 0;
+    if (machine::os::Read(fd, buffer, sizeof buffer, got) != machine::os::Failure::None) break;
+    text.append(buffer, got);
+    if (got < sizeof buffer) break;
   }
   return text;
 }
 
-bool CutForContinue(int fd, size_t keep) {
-  bool written = ::ftruncate(fd, off_t(keep)) == 0 && ::lseek(fd, 0, SEEK_END) >= 0 &&
-                 WriteAll(fd, "continued\n");
-  ::fdatasync(fd);
-  return written;
+bool CutForContinue(machine::os::FileId fd, size_t keep) {
+  static const char mark[] = "continued\n";
+  uint32_t written = 0;
+  bool cut = machine::os::Truncate(fd, keep) &&
+             machine::os::Write(fd, mark, sizeof mark - 1, written) == machine::os::Failure::None;
+  machine::os::FlushData(fd);
+  return cut;
 }
 
 bool KeepAsOld(const std::string& path, const std::string& text, std::string& why) {
   if (text.empty()) return true;
-  const std::string old = std::filesystem::path(path).replace_extension(".OLD").string();
-  if (!machine::ReplaceFile(old, text, why)) return false;
+  using machine::os::PathOf;
+  const std::u8string utf8 = PathOf(path).replace_extension(".OLD").u8string();
+  const std::string old(utf8.begin(), utf8.end());
+  if (!machine::ReplaceFile(PathOf(old), text, why)) return false;
   std::error_code ec;
-  std::filesystem::remove_all(machine::KeptFolderOf(old), ec);
-  std::filesystem::rename(machine::KeptFolderOf(path), machine::KeptFolderOf(old), ec);
+  std::filesystem::remove_all(PathOf(machine::KeptFolderOf(old)), ec);
+  std::filesystem::rename(PathOf(machine::KeptFolderOf(path)), PathOf(machine::KeptFolderOf(old)),
+                          ec);
   return true;
 }
 

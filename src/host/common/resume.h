@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <string>
 
+#include "machine/host_files.h"
 #include "machine/record.h"
 
 namespace host {
@@ -31,9 +32,10 @@ bool WrittenFilesStand(const machine::SessionRecording& recording, const std::st
                        const std::string& working, std::string& changed);
 // Cuts the recording open in `fd` where it goes on and marks the continue; false when the file
 // cannot be written.
-bool CutForContinue(int fd, size_t keep);
-// The whole of an open recording, read from its start whatever the descriptor's position.
-std::string ReadFromStart(int fd);
+bool CutForContinue(machine::os::FileId fd, size_t keep);
+// The whole of an open recording, read from its start whatever the file's position (which is
+// at its end after).
+std::string ReadFromStart(machine::os::FileId fd);
 // The left recording of a session that is not continued stays as LASTRUN.OLD (with the copies
 // its session kept), in place of the one before; false with the reason when it cannot.
 bool KeepAsOld(const std::string& path, const std::string& text, std::string& why);

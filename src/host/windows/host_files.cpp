@@ -216,6 +216,23 @@ void Empty(FileId file) {
   }
 }
 
+bool Truncate(FileId file, uint64_t size) {
+  LARGE_INTEGER to, end{};
+  to.QuadPart = LONGLONG(size);
+  return ::SetFilePointerEx(AsHandle(file), to, nullptr, FILE_BEGIN) &&
+         ::SetEndOfFile(AsHandle(file)) &&
+         ::SetFilePointerEx(AsHandle(file), end, nullptr, FILE_END);
+}
+
+FileId Duplicate(FileId file) {
+  HANDLE copy = nullptr;
+  if (!::DuplicateHandle(::GetCurrentProcess(), AsHandle(file), ::GetCurrentProcess(), &copy, 0,
+                         FALSE, DUPLICATE_SAME_ACCESS)) {
+    return NoFile;
+  }
+  return AsId(copy);
+}
+
 Failure Close(FileId file) {
   return ::CloseHandle(AsHandle(file)) ? Failure::None : Failed();
 }

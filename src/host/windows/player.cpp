@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -23,6 +24,7 @@
 
 #include "host/common/blaster.h"
 #include "host/common/folders.h"
+#include "host/common/resume.h"
 #include "host/common/settings.h"
 #include "host/windows/audio.h"
 #include "host/windows/window.h"
@@ -130,6 +132,90 @@ bool OwnLastRun(const std::string& path) {
   return true;  // the handle stays open for the run
 }
 
+// The continue of the last session, while it catches up and when it has.
+struct Continue {
+  machine::SessionRecording recording;
+  std::string path;  // the recording it goes on in
+  machine::os::FileId file = machine::os::NoFile;
+  size_t keep = 0;  // the bytes of the recording that stay
+  bool ask = true;  // whether the player is asked first
+  std::string working, data, scratch, audioFile;
+  uint64_t (*soundClock)() = nullptr;
+  std::chrono::steady_clock::time_point started;
+};
+Continue g_continue;
+
+// The player chose to start afresh (or the continue could not go on).
+struct StartAfresh {};
+
+// The message box's two buttons named for what they do: OK continues (Enter), Cancel starts
+// afresh (Esc, and the box's close button).
+HHOOK g_boxHook = nullptr;
+LRESULT CALLBACK NameButtons(int code, WPARAM wParam, LPARAM lParam) {
+  if (code == HCBT_ACTIVATE) {
+    const HWND box = reinterpret_cast<HWND>(wParam);
+    SetDlgItemTextW(box, IDOK, L"Continue");
+    SetDlgItemTextW(box, IDCANCEL, L"Start afresh");
+    UnhookWindowsHookEx(g_boxHook);
+    g_boxHook = nullptr;
+    return 0;
+  }
+  return CallNextHookEx(g_boxHook, code, wParam, lParam);
+}
+
+// Asks the player in the system's own message box; true for Continue.
+bool AskToContinue() {
+  const std::string text = "Continue where you left off? " + host::WhereItStands();
+  g_boxHook = SetWindowsHookExW(WH_CBT, NameButtons, nullptr, GetCurrentThreadId());
+  const int chosen = MessageBoxW(static_cast<HWND>(winhost::GameWindow()), Wide(text).c_str(),
+                                 L"Kryptwalk", MB_OKCANCEL | MB_ICONINFORMATION | MB_DEFBUTTON1);
+  if (g_boxHook) UnhookWindowsHookEx(g_boxHook);
+  g_boxHook = nullptr;
+  if (chosen == 0) {
+    // No box can be shown: nobody could answer, and the recording stays as LASTRUN.OLD.
+    std::fprintf(stderr, "Kryptwalk: the last session was not continued: no message box (%lu)\n",
+                 GetLastError());
+    return false;
+  }
+  // What the box's keys left in the queue is not the game's.
+  winhost::ForgetKeys();
+  return chosen == IDOK;
+}
+
+// The continue has caught up: asked, it goes on live in the player's folder, in the same
+// recording, cut where it goes on.
+void CaughtUp() {
+  Continue& c = g_continue;
+  if (Environment("KRYPTWALK_STATS")) {
+    std::fprintf(
+        stderr, "kryptwalk: continue: caught up %llu poll points in %.0f ms\n",
+        (unsigned long long)c.recording.lastPoll,
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - c.started)
+            .count());
+  }
+  // What the session wrote stands in the player's folder as the replay wrote it again: else
+  // the file was changed since (by kwquest, by hand), and the session would not go on the same.
+  if (std::string changed; !host::WrittenFilesStand(c.recording, c.scratch, c.working, changed)) {
+    std::fprintf(stderr,
+                 "Kryptwalk: %s: %s was changed since the session wrote it; the game starts "
+                 "afresh\n",
+                 c.path.c_str(), changed.c_str());
+    throw StartAfresh{};
+  }
+  machine::SetWorkingFolder(c.scratch);
+  if (c.ask && !AskToContinue()) throw StartAfresh{};
+  if (!host::CutForContinue(c.file, c.keep)) {
+    std::fprintf(stderr, "Kryptwalk: %s: cannot go on writing it\n", c.path.c_str());
+  }
+  machine::RecordingGoesLive(c.recording.lastPoll, c.recording.lastClock);
+  machine::SetWorkingFolder(c.working);
+  machine::SetDataFolder(c.data);
+  std::error_code ec;
+  std::filesystem::remove_all(machine::os::PathOf(c.scratch), ec);
+  c.scratch.clear();
+  winhost::StartAudio(c.soundClock, c.audioFile);
+}
+
 }  // namespace
 
 namespace winhost {
@@ -145,21 +231,35 @@ int RunPlayer() {
     LocalFree(argv);
   }
   // The window's own options begin with "--"; every other argument is the program's.
-  std::string recordPath, playPath;
+  std::string recordPath, playPath, resumePath;
+  bool resume = false, noResume = false;
   std::vector<std::string> programArgs;
   for (size_t i = 0; i < words.size(); ++i) {
     const std::string& a = words[i];
     if ((a == "--record" || a == "--play") && i + 1 < words.size()) {
       (a == "--record" ? recordPath : playPath) = words[++i];
+    } else if (a == "--resume") {
+      resume = true;
+    } else if (a.rfind("--resume=", 0) == 0 && a.size() > 9) {
+      resume = true;
+      resumePath = a.substr(9);
+    } else if (a == "--no-resume") {
+      noResume = true;
     } else if (a.rfind("--", 0) == 0) {
       std::fprintf(stderr,
-                   "Kryptwalk: unknown option %s (the window's own are --record FILE and --play "
-                   "FILE)\n",
+                   "Kryptwalk: unknown option %s (the window's own are --record FILE, --play "
+                   "FILE, --resume, --resume=FILE and --no-resume)\n",
                    a.c_str());
       return 2;
     } else {
       programArgs.push_back(a);
     }
+  }
+  if ((resume || noResume) && (!recordPath.empty() || !playPath.empty() || (resume && noResume))) {
+    std::fprintf(stderr,
+                 "Kryptwalk: --resume and --no-resume go with neither each other, --record nor "
+                 "--play\n");
+    return 2;
   }
   machine::SessionRecording recording;
   if (!playPath.empty()) {
@@ -259,43 +359,143 @@ int RunPlayer() {
     }
   }
   uint64_t (*soundClock)() = MachineMicros;
-  if (!playPath.empty()) {
-    soundClock = BootPlayback(recording);
-  } else {
-    BootMachine();
-    // Every session is kept: in the file asked for, else as the last one in the player's
-    // folder (a bug always has its recording), the one before it kept as LASTRUN.OLD. A
-    // second window on the same folder leaves the running session's recording alone.
-    std::string path = recordPath;
-    if (path.empty()) {
-      const std::string lastRun = folders.working + "\\LASTRUN.REC";
-      if (OwnLastRun(lastRun)) {
-        path = lastRun;
-        if (machine::os::Exists(lastRun)) {
-          machine::os::MoveOver(lastRun, folders.working + "\\LASTRUN.OLD");
-        }
+  const char* audioFileName = Environment("KW_AUDIO_FILE");
+  const std::string audioFile = audioFileName ? audioFileName : "";
+  // The recording this session goes into: the one asked for, else the last run's in the
+  // player's folder, held open by this window alone (a second window on the same folder
+  // neither empties nor continues it).
+  machine::os::FileId lastRun = machine::os::NoFile;
+  std::string lastRunPath, lastRunText;
+  if (playPath.empty() && recordPath.empty()) {
+    lastRunPath = resumePath.empty() ? folders.working + "\\LASTRUN.REC" : resumePath;
+    if (!OwnLastRun(lastRunPath)) {
+      std::fprintf(stderr,
+                   "Kryptwalk: %s is another window's running session: this one is not "
+                   "recorded\n",
+                   lastRunPath.c_str());
+    } else {
+      machine::os::Failure failure = machine::os::Failure::None;
+      lastRun = machine::os::Open(lastRunPath, machine::os::Access::ReadWrite, failure);
+      if (lastRun == machine::os::NoFile && failure == machine::os::Failure::NotFound &&
+          resumePath.empty()) {
+        lastRun = machine::os::Create(lastRunPath, false, failure);
+      }
+      if (lastRun == machine::os::NoFile) {
+        std::fprintf(stderr, "Kryptwalk: cannot open the recording %s: %s\n", lastRunPath.c_str(),
+                     machine::os::Describe(failure).c_str());
       } else {
-        std::fprintf(stderr,
-                     "Kryptwalk: %s is another window's running session: this one is not "
-                     "recorded\n",
-                     lastRun.c_str());
+        lastRunText = host::ReadFromStart(lastRun);
       }
     }
-    if (std::string why; !path.empty() && !machine::StartRecording(path, KW_VERSION, why)) {
-      std::fprintf(stderr, "Kryptwalk: %s\n", why.c_str());
+  }
+  // Whether the last session can go on: one line says why not, where it was asked for or
+  // where something is wrong with it; then the game starts afresh.
+  bool continuing = false;
+  if (lastRun != machine::os::NoFile && resume && lastRunText.empty()) {
+    std::fprintf(stderr, "Kryptwalk: %s: no session to continue; the game starts afresh\n",
+                 lastRunPath.c_str());
+  }
+  if (lastRun != machine::os::NoFile && !noResume && !lastRunText.empty()) {
+    Continue& c = g_continue;
+    c = Continue{};
+    c.started = std::chrono::steady_clock::now();
+    std::string why;
+    host::ContinuePlan plan;
+    continuing = host::PlanContinue(lastRunText, lastRunPath, KW_VERSION, plan, why);
+    c.recording = std::move(plan.recording);
+    c.keep = plan.keep;
+    c.scratch = plan.scratch;
+    // A session that ended as it should offers nothing, and says so only where asked to go on.
+    if (!continuing && (resume || !plan.ended)) {
+      std::fprintf(stderr, "Kryptwalk: %s: %s; the game starts afresh\n", lastRunPath.c_str(),
+                   why.c_str());
+    }
+    if (continuing) {
+      c.path = lastRunPath;
+      c.file = lastRun;
+      c.ask = !resume;
+      c.working = folders.working;
+      c.data = folders.data;
+      c.soundClock = soundClock;
+      c.audioFile = audioFile;
     }
   }
-  const char* audioFile = Environment("KW_AUDIO_FILE");
-  StartAudio(soundClock, audioFile ? audioFile : "");
+  std::error_code ec;
+  auto bootAfresh = [&] {
+    BootMachine();
+    // Every session is kept: in the file asked for, else as the last one in the player's
+    // folder (a bug always has its recording), the one before it kept as LASTRUN.OLD.
+    std::string why;
+    if (!recordPath.empty()) {
+      if (!machine::StartRecording(recordPath, KW_VERSION, why)) {
+        std::fprintf(stderr, "Kryptwalk: %s\n", why.c_str());
+      }
+    } else if (lastRun != machine::os::NoFile) {
+      if (!host::KeepAsOld(lastRunPath, lastRunText, why)) {
+        std::fprintf(stderr, "Kryptwalk: the last session's recording could not be kept: %s\n",
+                     why.c_str());
+      }
+      lastRunText.clear();
+      std::filesystem::remove_all(machine::os::PathOf(machine::KeptFolderOf(lastRunPath)), ec);
+      // The recorder closes its own handle on the file; this one stays open for the run.
+      machine::StartRecordingOn(machine::os::Duplicate(lastRun), KW_VERSION,
+                                machine::KeptFolderOf(lastRunPath));
+    }
+  };
+  if (!playPath.empty()) {
+    soundClock = BootPlayback(recording);
+  } else if (continuing) {
+    machine::SetWorkingFolder(g_continue.scratch);
+    machine::SetDataFolder(folders.data);
+    BootContinue(g_continue.recording, CaughtUp);
+    machine::FollowRecording(machine::os::Duplicate(lastRun), machine::KeptFolderOf(lastRunPath));
+  } else {
+    bootAfresh();
+  }
+  // A continue opens the sound once it has caught up.
+  if (!continuing) StartAudio(soundClock, audioFile);
 
   int status = 0, exitCode = -1;
-  try {
-    status = exitCode = RunProgram();
-  } catch (const machine::MachineStop& stop) {
-    status = stop.status;
+  for (;;) {
+    bool afresh = false;
+    try {
+      status = exitCode = RunProgram();
+    } catch (const machine::MachineStop& stop) {
+      status = stop.status;
+    } catch (const StartAfresh&) {
+      afresh = true;
+    }
+    if (continuing && CatchingUp() && !afresh) {
+      // The program ended before the recording did: it did not play as it was played.
+      std::fprintf(stderr,
+                   "Kryptwalk: %s: the session did not play again as it was played; the game "
+                   "starts afresh\n",
+                   lastRunPath.c_str());
+      afresh = true;
+    }
+    if (!afresh) break;
+    // Back to the state of a fresh start, and the session the player asked for.
+    continuing = false;
+    machine::StopRecording(-1);
+    if (!g_continue.scratch.empty()) {
+      std::filesystem::remove_all(machine::os::PathOf(g_continue.scratch), ec);
+    }
+    g_continue.scratch.clear();
+    machine::PowerOn();
+    machine::SetEnvironment(env);
+    machine::SetCommandLine(programArgs);
+    machine::SetWorkingFolder(folders.working);
+    machine::SetDataFolder(folders.data);
+    bootAfresh();
+    StartAudio(soundClock, audioFile);
   }
+  if (!g_continue.scratch.empty()) {
+    std::filesystem::remove_all(machine::os::PathOf(g_continue.scratch), ec);
+  }
+  g_continue.scratch.clear();
   std::fflush(stdout);
   machine::StopRecording(exitCode);
+  if (lastRun != machine::os::NoFile) machine::os::Close(lastRun);
   if (!recordPath.empty()) {
     // The state it ended in, as the harness dumps it: its playing must end the same.
     if (std::string why; !machine::ReplaceFile(machine::os::PathOf(recordPath + ".json"),
@@ -303,7 +503,6 @@ int RunPlayer() {
       std::fprintf(stderr, "Kryptwalk: %s\n", why.c_str());
     }
   }
-  std::error_code ec;
   if (!scratch.empty()) std::filesystem::remove_all(machine::os::PathOf(scratch), ec);
   CloseAudio();
 

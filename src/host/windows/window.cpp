@@ -766,9 +766,48 @@ uint64_t PlaybackClock() {
   return g_playClock.load();
 }
 
+// Continuing a recorded session: the recording drives the machine at full speed, with nothing
+// shown and nothing heard, to its last poll point; there the session goes on live, its clock
+// on from the recording's.
+bool g_catchingUp = false;
+void (*g_caughtUp)() = nullptr;
+Clock::time_point g_catchUpStart, g_titleShown;
+
+void ContinuePoll(machine::PollKind kind) {
+  if (g_catchingUp) {
+    ++g_stats.polls;
+    if (machine::PlayPoll(g_player)) {
+      g_machineNow = g_player.now;
+      // Longer than half a second: how far it is, in the window's title.
+      if ((g_player.poll & 4095) == 0) {
+        const auto now = Clock::now();
+        if (now - g_catchUpStart > std::chrono::milliseconds(500) &&
+            now - g_titleShown > std::chrono::milliseconds(100)) {
+          g_titleShown = now;
+          const uint64_t last = std::max<uint64_t>(1, g_player.recording->lastPoll);
+          const std::wstring title = L"Kryptwalk (catching up: " +
+                                     std::to_wstring(int(g_player.poll * 100 / last)) + L"%)";
+          SetWindowTextW(g_window, title.c_str());
+        }
+      }
+      return;
+    }
+    g_catchingUp = false;
+    SetWindowTextW(g_window, L"Kryptwalk");
+    if (g_caughtUp) g_caughtUp();
+    // The machine's time goes on from where the recording's stood.
+    g_boot = Clock::now() - std::chrono::microseconds(g_machineNow);
+    g_nextPresent = g_nextPump = g_nextRepeat = g_nextPadPoll = 0;
+    g_spins.Reset();
+    g_forcePresent = true;
+  }
+  Poll(kind);
+}
+
 // The program moved the mouse: the pointer follows, where it is over the window of the game
 // the player is using (it is never pulled in from elsewhere).
 void MouseWarped() {
+  if (g_catchingUp) return;  // the pointer is the player's, not the replay's
   if (!g_window || GetForegroundWindow() != g_window) return;
   POINT cursor;
   RECT client;
@@ -920,6 +959,32 @@ uint64_t (*BootPlayback(const machine::SessionRecording& recording))() {
   machine::Boot(callbacks, recording.bootHundredths);
   machine::ApplyRecordedSetting(recording);
   return PlaybackClock;
+}
+
+void BootContinue(const machine::SessionRecording& recording, void (*caughtUp)()) {
+  ResetWindowTimes();
+  g_mode = Mode::Game;
+  g_player = machine::RecordingPlayer{};
+  g_player.recording = &recording;
+  g_catchingUp = true;
+  g_caughtUp = caughtUp;
+  g_catchUpStart = g_titleShown = Clock::now();
+  machine::Host callbacks;
+  callbacks.Elapsed = Elapsed;
+  callbacks.Poll = ContinuePoll;
+  callbacks.MouseWarped = MouseWarped;
+  machine::Boot(callbacks, recording.bootHundredths);
+  machine::ApplyRecordedSetting(recording);
+}
+
+bool CatchingUp() {
+  return g_catchingUp;
+}
+
+void ForgetKeys() {
+  MSG msg;
+  while (PeekMessageW(&msg, g_window, WM_KEYFIRST, WM_KEYLAST, PM_REMOVE)) {
+  }
 }
 
 void HoldTextScreen() {

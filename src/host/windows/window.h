@@ -32,6 +32,14 @@ void BootMachine();
 // Boots the machine to play a recorded session in this window (the recording must outlive
 // the run); the clock the sound is to follow.
 uint64_t (*BootPlayback(const machine::SessionRecording& recording))();
+// Boots the machine to continue a recorded session (the recording must outlive the run): it
+// plays at full speed, nothing shown and nothing heard, to its last poll point, where
+// `caughtUp` is called (it may throw to start afresh) and the session goes on live.
+void BootContinue(const machine::SessionRecording& recording, void (*caughtUp)());
+// Whether a continue is still catching up.
+bool CatchingUp();
+// Drops the keys waiting in the window's queue (what a message box's keys left there).
+void ForgetKeys();
 // Shows the text screen until the player presses a key or closes the window.
 void HoldTextScreen();
 void CloseWindow();
