@@ -21,6 +21,7 @@
 #include "board/board.h"
 #include "host/common/blaster.h"
 #include "host/common/folders.h"
+#include "host/common/options.h"
 #include "host/common/resume.h"
 #include "host/sdl/audio.h"
 #include "host/sdl/window.h"
@@ -162,39 +163,15 @@ int OpenManual(const std::string& program) {
 namespace sdlhost {
 
 int RunPlayer(int argc, char** argv) {
-  // The platform's own options begin with "--"; every other argument is the program's.
-  std::string recordPath, playPath, resumePath;
-  bool resume = false, noResume = false;
-  std::vector<std::string> programArgs;
-  for (int i = 1; i < argc; ++i) {
-    std::string a = argv[i];
-    if ((a == "--record" || a == "--play") && i + 1 < argc) {
-      (a == "--record" ? recordPath : playPath) = argv[++i];
-    } else if (a == "--manual") {
-      return OpenManual(ProgramPath(argv[0]));
-    } else if (a == "--resume") {
-      resume = true;
-    } else if (a.rfind("--resume=", 0) == 0 && a.size() > 9) {
-      resume = true;
-      resumePath = a.substr(9);
-    } else if (a == "--no-resume") {
-      noResume = true;
-    } else if (a.rfind("--", 0) == 0) {
-      std::fprintf(stderr,
-                   "Kryptwalk: unknown option %s (the window's own are --record FILE, --play "
-                   "FILE, --resume, --resume=FILE, --no-resume and --manual)\n",
-                   a.c_str());
-      return 2;
-    } else {
-      programArgs.push_back(a);
-    }
-  }
-  if ((resume || noResume) && (!recordPath.empty() || !playPath.empty() || (resume && noResume))) {
-    std::fprintf(stderr,
-                 "Kryptwalk: --resume and --no-resume go with neither each other, --record nor "
-                 "--play\n");
+  host::PlayerOptions options;
+  std::string badOption;
+  if (!host::ParsePlayerOptions(std::vector<std::string>(argv + 1, argv + argc), true, options,
+                                badOption)) {
+    std::fprintf(stderr, "%s\n", badOption.c_str());
     return 2;
   }
+  if (options.manual) return OpenManual(ProgramPath(argv[0]));
+  auto& [recordPath, playPath, resumePath, resume, noResume, manual, programArgs] = options;
   machine::SessionRecording recording;
   if (!playPath.empty()) {
     std::ifstream in(playPath, std::ios::binary);

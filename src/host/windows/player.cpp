@@ -24,6 +24,7 @@
 
 #include "host/common/blaster.h"
 #include "host/common/folders.h"
+#include "host/common/options.h"
 #include "host/common/resume.h"
 #include "host/common/settings.h"
 #include "host/windows/audio.h"
@@ -230,37 +231,13 @@ int RunPlayer() {
     for (int i = 1; i < argc; ++i) words.push_back(Utf8(argv[i]));
     LocalFree(argv);
   }
-  // The window's own options begin with "--"; every other argument is the program's.
-  std::string recordPath, playPath, resumePath;
-  bool resume = false, noResume = false;
-  std::vector<std::string> programArgs;
-  for (size_t i = 0; i < words.size(); ++i) {
-    const std::string& a = words[i];
-    if ((a == "--record" || a == "--play") && i + 1 < words.size()) {
-      (a == "--record" ? recordPath : playPath) = words[++i];
-    } else if (a == "--resume") {
-      resume = true;
-    } else if (a.rfind("--resume=", 0) == 0 && a.size() > 9) {
-      resume = true;
-      resumePath = a.substr(9);
-    } else if (a == "--no-resume") {
-      noResume = true;
-    } else if (a.rfind("--", 0) == 0) {
-      std::fprintf(stderr,
-                   "Kryptwalk: unknown option %s (the window's own are --record FILE, --play "
-                   "FILE, --resume, --resume=FILE and --no-resume)\n",
-                   a.c_str());
-      return 2;
-    } else {
-      programArgs.push_back(a);
-    }
-  }
-  if ((resume || noResume) && (!recordPath.empty() || !playPath.empty() || (resume && noResume))) {
-    std::fprintf(stderr,
-                 "Kryptwalk: --resume and --no-resume go with neither each other, --record nor "
-                 "--play\n");
+  host::PlayerOptions options;
+  std::string badOption;
+  if (!host::ParsePlayerOptions(words, false, options, badOption)) {
+    std::fprintf(stderr, "%s\n", badOption.c_str());
     return 2;
   }
+  auto& [recordPath, playPath, resumePath, resume, noResume, manual, programArgs] = options;
   machine::SessionRecording recording;
   if (!playPath.empty()) {
     std::string text, why;
