@@ -171,7 +171,10 @@ int RunPlayer(int argc, char** argv) {
     return 2;
   }
   if (options.manual) return OpenManual(ProgramPath(argv[0]));
-  auto& [recordPath, playPath, resumePath, resume, noResume, manual, programArgs] = options;
+  std::string &recordPath = options.recordPath, &playPath = options.playPath,
+              &resumePath = options.resumePath;
+  bool &resume = options.resume, &noResume = options.noResume;
+  std::vector<std::string>& programArgs = options.programArgs;
   machine::SessionRecording recording;
   if (!playPath.empty()) {
     std::ifstream in(playPath, std::ios::binary);

@@ -237,7 +237,10 @@ int RunPlayer() {
     std::fprintf(stderr, "%s\n", badOption.c_str());
     return 2;
   }
-  auto& [recordPath, playPath, resumePath, resume, noResume, manual, programArgs] = options;
+  std::string &recordPath = options.recordPath, &playPath = options.playPath,
+              &resumePath = options.resumePath;
+  bool &resume = options.resume, &noResume = options.noResume;
+  std::vector<std::string>& programArgs = options.programArgs;
   machine::SessionRecording recording;
   if (!playPath.empty()) {
     std::string text, why;
